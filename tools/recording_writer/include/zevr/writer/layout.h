@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+// Fixed positions and limits of a recording file.
+namespace zevr::writer::layout {
+
+inline constexpr std::uint32_t kRiffHeaderSize = 12;       // "RIFF", size, "AVI "
+inline constexpr std::uint32_t kListHeaderSize = 12;       // "LIST", size, list type
+inline constexpr std::uint32_t kChunkHeaderSize = 8;       // id, size
+inline constexpr std::uint32_t kMainHeaderSize = 56;       // body of "avih"
+inline constexpr std::uint32_t kMainHeaderOffset = 32;     // first byte of the "avih" body
+inline constexpr std::uint32_t kStreamListOffset = 88;     // the "strl" list follows "avih"
+inline constexpr std::uint32_t kStreamHeaderOffset = 108;  // body of "strh"
+inline constexpr std::uint32_t kMoviListOffset = 2036;
+inline constexpr std::uint32_t kMoviSizeOffset = 2040;
+inline constexpr std::uint32_t kIndexOrigin = 2044;  // the "movi" list type; index offsets count from here
+inline constexpr std::uint32_t kFirstFrameOffset = 2048;
+inline constexpr std::uint32_t kHeaderRegionSize = kFirstFrameOffset;
+
+// Offsets of the main header fields, in the file.
+inline constexpr std::uint32_t kMicroSecPerFrameOffset = 32;
+inline constexpr std::uint32_t kTotalFramesOffset = 48;
+inline constexpr std::uint32_t kSuggestedBufferSizeOffset = 60;
+inline constexpr std::uint32_t kSignatureOffset = 72;
+inline constexpr std::uint32_t kVersionOffset = 76;
+inline constexpr std::uint32_t kPrerollOffset = 80;
+
+// Offsets inside the "strh" body.
+inline constexpr std::uint32_t kStreamLengthField = 32;
+inline constexpr std::uint32_t kStreamSuggestedBufferField = 36;
+inline constexpr std::uint32_t kStreamHeaderMinimumForCounts = 40;
+
+inline constexpr std::uint32_t kIndexEntrySize = 16;
+inline constexpr std::uint32_t kKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
+inline constexpr std::uint32_t kHasIndexFlag = 0x10;  // AVIF_HASINDEX in the main header
+
+// A frame is sent in at most 65535 fragments of 490 bytes.
+inline constexpr std::uint32_t kMaxFramePayload = 65535u * 490u;
+// Every position and length must stay below 2^32.
+inline constexpr std::uint64_t kFileSizeLimit = std::uint64_t{1} << 32;
+
+inline constexpr std::uint32_t kMinMicroSecPerFrame = 1000;
+
+constexpr std::uint64_t padded(std::uint64_t length) {
+    return length + (length & 1u);
+}
+constexpr std::uint64_t chunkFootprint(std::uint64_t dataLength) {
+    return kChunkHeaderSize + padded(dataLength);
+}
+
+}  // namespace zevr::writer::layout
