@@ -1,0 +1,179 @@
+// GetPacket: each frame chunk is read whole, held by reference and cut into
+// fragments of at most 500 bytes, one packet per request.
+#include <algorithm>
+#include <cstring>
+
+#include "packets/fragment_header.h"
+#include "packets/frame_chunk.h"
+#include "plugin/buffer_view.h"
+#include "plugin/recording_file_format.h"
+#include "reader/error_texts.h"
+#include "reader/frame_index.h"
+#include "reader/layout.h"
+#include "rma/guids.h"
+
+namespace zevr {
+
+void RecordingFileFormat::StartFrame(const EventArgs&) {
+    ReadNextFrame();
+}
+
+void RecordingFileFormat::NextFragment(const EventArgs&) {
+    SendNextFragment();
+}
+
+// Serves a GetPacket in Ready. Frames without payload that complete inside
+// the Read call are passed over here, in the loop, so that a run of them
+// never deepens the stack.
+void RecordingFileFormat::ReadNextFrame() {
+    for (;;) {
+        if (frameNumber >= DeliverableFrames()) {
+            packetTime = 0;
+            formatResponse->StreamDone(0);
+            return;
+        }
+        const std::optional<UINT32> readSize =
+            frameReadSize(indexEntry(IndexBytes(), frameNumber)->chunkLength);
+        if (!readSize) {
+            EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
+            return;
+        }
+        state = ReaderState::FrameRead;
+        const bool outerRead = insideFrameRead;
+        insideFrameRead = true;
+        passedOverFrame = false;
+        fileObject->Read(*readSize);
+        insideFrameRead = outerRead;
+        // Only an empty frame completed inside the call raises the flag, and
+        // every other request or completion clears it: the GetPacket that
+        // started this read is still waiting.
+        if (!passedOverFrame || !ServicesHeld(kAll) || state != ReaderState::Ready) {
+            return;
+        }
+        passedOverFrame = false;
+    }
+}
+
+void RecordingFileFormat::FrameArrived(const EventArgs& args) {
+    if (args.status != rma::PNR_OK) {
+        EndStream(rma::PNR_INVALID_FILE, texts::kPacketReadFailed);
+        return;
+    }
+    const Bytes chunk = bufferBytes(args.buffer);
+    const std::optional<UINT32> kind = frameChunkKind(chunk);
+    if (!kind) {
+        EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
+        return;
+    }
+    const auto payloadLength = static_cast<UINT32>(chunk.size() - layout::kFrameChunkHeaderSize);
+    const std::optional<UINT16> count = fragmentCountFor(payloadLength);
+    if (!count) {
+        EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
+        return;
+    }
+
+    frameBuffer = rma::RefPtr<rma::IRMABuffer>::retain(args.buffer);
+    uncompressedFrame = *kind;
+    bytesLeft = payloadLength;
+    fragmentNumber = 0;
+    fragmentCount = *count;
+    fragmentCursor = chunk.data() + layout::kFrameChunkHeaderSize;
+    state = ReaderState::Fragmenting;
+
+    if (bytesLeft > 0) {
+        SendNextFragment();  // answers the GetPacket that started the read
+        return;
+    }
+    // A frame without payload has no fragment to send: it ends at once and
+    // delivery goes on with the next frame for the same GetPacket.
+    EndOfFrame();
+    if (insideFrameRead) {
+        passedOverFrame = true;
+        return;
+    }
+    ReadNextFrame();
+}
+
+void RecordingFileFormat::SendNextFragment() {
+    const UINT32 n = std::min(bytesLeft, kFragmentPayloadMax);
+    const UINT32 size = n + kFragmentHeaderSize;
+
+    rma::RefPtr<rma::IRMABuffer> fragment;
+    classFactory->CreateInstance(rma::CLSID_IRMABuffer, fragment.receiveVoid());
+    UINT8* out = nullptr;
+    if (fragment) {
+        fragment->SetSize(size);
+        out = fragment->GetBuffer();
+        if (fragment->GetSize() < size) {
+            out = nullptr;
+        }
+    }
+    if (out == nullptr) {
+        fragment.reset();
+        AbandonFrame();
+        return;
+    }
+
+    FragmentHeader header;
+    header.uncompressed = uncompressedFrame != 0 ? 1 : 0;
+    header.fragmentCount = fragmentCount;
+    header.fragmentNumber = fragmentNumber;
+    header.frameNumber = frameNumber;
+    encodeFragmentHeader(header, std::span<UINT8, kFragmentHeaderSize>(out, kFragmentHeaderSize));
+    std::memcpy(out + kFragmentHeaderSize, fragmentCursor, n);
+
+    // Every held-frame field moves on before the fragment goes out.
+    ++fragmentNumber;
+    fragmentCursor += n;
+    bytesLeft -= n;
+    DeliverFragment(std::move(fragment), bytesLeft == 0);
+}
+
+void RecordingFileFormat::DeliverFragment(rma::RefPtr<rma::IRMABuffer> fragment, bool last) {
+    rma::RefPtr<rma::IRMAPacket> packet;
+    classFactory->CreateInstance(rma::CLSID_IRMAPacket, packet.receiveVoid());
+    if (!packet) {
+        fragment.reset();
+        AbandonFrame();
+        return;
+    }
+    constexpr UINT16 kStream = 0;
+    constexpr UINT8 kAsmFlags = 1;
+    constexpr UINT16 kAsmRule = 0;
+    packet->Set(fragment.get(), packetTime, kStream, kAsmFlags, kAsmRule);
+    fragment.reset();  // the packet holds it now
+    if (last) {
+        EndOfFrame();
+    }
+    formatResponse->PacketReady(rma::PNR_OK, packet.get());
+}  // the packet's creation reference goes back after the answer
+
+// The last fragment's packet already carries the frame's time.
+void RecordingFileFormat::EndOfFrame() {
+    state = ReaderState::Ready;
+    ++frameNumber;
+    packetTime += FramePeriod();
+    frameBuffer.reset();
+    fragmentCursor = nullptr;
+}
+
+// No fragment buffer or packet could be made: the frame is dropped whole and
+// the stream ends, leaving frameNumber on it so that the next GetPacket (0)
+// starts it again.
+void RecordingFileFormat::AbandonFrame() {
+    frameBuffer.reset();
+    bytesLeft = 0;
+    fragmentCursor = nullptr;
+    state = ReaderState::Ready;
+    packetTime = 0;
+    formatResponse->StreamDone(0);
+}
+
+void RecordingFileFormat::EndStream(PN_RESULT code, const char* text) {
+    ReportError(code, text);
+    state = ReaderState::Ready;
+    packetTime = 0;
+    formatResponse->StreamDone(0);
+}
+
+}  // namespace zevr

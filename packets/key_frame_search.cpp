@@ -1,0 +1,28 @@
+#include "packets/key_frame_search.h"
+
+#include <algorithm>
+
+#include "reader/frame_index.h"
+
+namespace zevr {
+
+std::optional<rma::UINT32> targetFrame(rma::UINT32 time, rma::UINT32 framePeriod) noexcept {
+    if (framePeriod == 0) {
+        return std::nullopt;
+    }
+    return time / framePeriod;
+}
+
+std::optional<rma::UINT32> findKeyFrame(Bytes index, rma::UINT32 entryCount, rma::UINT32 target) noexcept {
+    const rma::UINT32 held = std::min(entryCount, wholeEntryCount(index.size()));
+    if (held == 0) {
+        return std::nullopt;
+    }
+    rma::UINT32 k = std::min(target, held - 1);
+    while (k > 0 && !indexEntry(index, k)->isKeyFrame()) {
+        --k;
+    }
+    return k;
+}
+
+}  // namespace zevr

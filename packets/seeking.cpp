@@ -1,0 +1,45 @@
+// Seek: delivery restarts at the key frame at or before the requested time.
+#include "packets/key_frame_search.h"
+#include "plugin/recording_file_format.h"
+#include "reader/frame_index.h"
+#include "reader/layout.h"
+
+namespace zevr {
+
+// Taken in every state. Refused, changing nothing, when the search cannot
+// start on an entry of the index: no index held, no frame to deliver, or a
+// frame period of 0.
+PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
+    if (!ServicesHeld(kAll) || !indexBuffer) {
+        return rma::PNR_UNEXPECTED;
+    }
+    const UINT32 period = FramePeriod();
+    const std::optional<UINT32> target = targetFrame(time, period);
+    if (!target) {
+        return rma::PNR_UNEXPECTED;
+    }
+    const std::optional<UINT32> keyFrame = findKeyFrame(IndexBytes(), DeliverableFrames(), *target);
+    if (!keyFrame) {
+        return rma::PNR_UNEXPECTED;
+    }
+    const UINT32 chunkOffset = indexEntry(IndexBytes(), *keyFrame)->chunkOffset;
+
+    passedOverFrame = false;
+    // The rest of a held frame is not sent; its reference goes back now.
+    frameBuffer.reset();
+    bytesLeft = 0;
+    fragmentCursor = nullptr;
+
+    packetTime = period * *keyFrame;
+    frameNumber = *keyFrame;
+    state = ReaderState::KeyFrameSeek;
+    fileObject->Seek(layout::kMoviOrigin + chunkOffset, rma::kFalse);
+    return rma::PNR_OK;
+}
+
+void RecordingFileFormat::AnswerSeek(const EventArgs& args) {
+    state = ReaderState::Ready;
+    formatResponse->SeekDone(args.status);
+}
+
+}  // namespace zevr

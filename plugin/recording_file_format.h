@@ -1,0 +1,160 @@
+// The whole component: one object with three faces, serving one recording.
+// Its operations are spread over the folders by subsystem: identity and
+// plug-in information here, the reader state machine and headers in
+// reader/, frame packets and seeking in packets/.
+#pragma once
+
+#include "plugin/reference_count.h"
+#include "reader/byte_order.h"
+#include "reader/reader_state.h"
+#include "rma/class_factory.h"
+#include "rma/error_messages.h"
+#include "rma/file_format.h"
+#include "rma/plugin.h"
+#include "rma/ref_ptr.h"
+
+namespace zevr {
+
+using rma::BOOL;
+using rma::GUID;
+using rma::PN_RESULT;
+using rma::UINT16;
+using rma::UINT32;
+using rma::UINT8;
+
+class RecordingFileFormat final : public rma::IRMAFileFormatObject,
+                                  public rma::IRMAFileResponse,
+                                  public rma::IRMAPlugin {
+public:
+    // A new component with a count of 0, or nullptr when memory runs out.
+    static RecordingFileFormat* Create() noexcept;
+
+    // IUnknown, the same on every face.
+    PN_RESULT RMA_STDCALL QueryInterface(const GUID& iid, void** object) override;
+    UINT32 RMA_STDCALL AddRef() override;
+    UINT32 RMA_STDCALL Release() override;
+
+    // IRMAPlugin
+    PN_RESULT RMA_STDCALL GetPluginInfo(BOOL& loadMultiple, const char*& description, const char*& copyright,
+                                        const char*& moreInfo, UINT32& version) override;
+    PN_RESULT RMA_STDCALL InitPlugin(rma::IUnknown* context) override;
+
+    // IRMAFileFormatObject
+    PN_RESULT RMA_STDCALL GetFileFormatInfo(const char**& mimeTypes, const char**& extensions,
+                                            const char**& openNames) override;
+    PN_RESULT RMA_STDCALL InitFileFormat(rma::IUnknown* request, rma::IRMAFormatResponse* response,
+                                         rma::IRMAFileObject* file) override;
+    PN_RESULT RMA_STDCALL GetFileHeader() override;
+    PN_RESULT RMA_STDCALL GetStreamHeader(UINT16 stream) override;
+    PN_RESULT RMA_STDCALL GetPacket(UINT16 stream) override;
+    PN_RESULT RMA_STDCALL Seek(UINT32 time) override;
+    PN_RESULT RMA_STDCALL Close() override;
+
+    // IRMAFileResponse
+    PN_RESULT RMA_STDCALL InitDone(PN_RESULT status) override;
+    PN_RESULT RMA_STDCALL CloseDone(PN_RESULT status) override;
+    PN_RESULT RMA_STDCALL ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) override;
+    PN_RESULT RMA_STDCALL WriteDone(PN_RESULT status) override;
+    PN_RESULT RMA_STDCALL SeekDone(PN_RESULT status) override;
+
+    // Read-only views for the module's own tests; not part of any interface.
+    ReaderState readerState() const noexcept { return state; }
+    UINT32 currentPacketTime() const noexcept { return packetTime; }
+    UINT32 currentFrameNumber() const noexcept { return frameNumber; }
+    bool holdsFrame() const noexcept { return static_cast<bool>(frameBuffer); }
+    bool holdsIndex() const noexcept { return static_cast<bool>(indexBuffer); }
+
+private:
+    RecordingFileFormat() noexcept;
+    ~RecordingFileFormat();
+
+    // --- the reader's transition table (reader/transitions.cpp) ---
+    enum class Event : UINT8 { InitDone, SeekDone, ReadDone, GetFileHeader, GetStreamHeader, GetPacket };
+    enum class Guard : UINT8 { None, StreamZero, BytesLeft };
+    // The host services a step calls; a step whose services are gone is refused.
+    enum Needs : UINT8 { kResponse = 1, kFile = 2, kFactory = 4, kAll = kResponse | kFile | kFactory };
+    struct EventArgs {
+        PN_RESULT status = rma::PNR_OK;
+        rma::IRMABuffer* buffer = nullptr;
+        UINT16 stream = 0;
+    };
+    using Step = void (RecordingFileFormat::*)(const EventArgs&);
+    struct Transition {
+        ReaderState state;
+        Event event;
+        Guard guard;
+        UINT8 needs;
+        Step step;
+    };
+    static const Transition kTransitions[];
+
+    PN_RESULT Dispatch(Event event, const EventArgs& args);
+    bool GuardHolds(Guard guard, const EventArgs& args) const noexcept;
+    bool ServicesHeld(UINT8 needs) const noexcept;
+
+    // --- reader/ ---
+    void PassOnInitDone(const EventArgs& args);
+    void StartFileHeader(const EventArgs& args);
+    void ReadFileHeader(const EventArgs& args);
+    void FileHeaderArrived(const EventArgs& args);
+    void StartStreamHeader(const EventArgs& args);
+    void ReadStreamHeaderRegion(const EventArgs& args);
+    void StreamHeaderArrived(const EventArgs& args);
+    void ReadIndexChunk(const EventArgs& args);
+    void IndexChunkArrived(const EventArgs& args);
+    void IndexArrived(const EventArgs& args);
+    void AnswerStreamHeader(const EventArgs& args);
+
+    void SetStreamHeaderProperties();
+    void ForgetIndex() noexcept;
+    void EndWithoutIndex(PN_RESULT code, const char* text);
+    void ReportError(PN_RESULT code, const char* text);
+    UINT32 FramePeriod() const noexcept;
+    Bytes IndexBytes() const noexcept;
+    UINT32 DeliverableFrames() const noexcept;
+
+    // --- packets/ ---
+    void StartFrame(const EventArgs& args);
+    void ReadNextFrame();
+    void FrameArrived(const EventArgs& args);
+    void NextFragment(const EventArgs& args);
+    void SendNextFragment();
+    void DeliverFragment(rma::RefPtr<rma::IRMABuffer> fragment, bool last);
+    void EndOfFrame();
+    void AbandonFrame();
+    void EndStream(PN_RESULT code, const char* text);
+    void AnswerSeek(const EventArgs& args);
+
+    // Fields, in the order the component declares them.
+    ReferenceCount refCount;
+    rma::RefPtr<rma::IRMACommonClassFactory> classFactory;
+    rma::RefPtr<rma::IRMAFileObject> fileObject;
+    rma::RefPtr<rma::IRMAFormatResponse> formatResponse;
+    ReaderState state = ReaderState::Ready;
+    UINT32 packetTime = 0;
+    rma::RefPtr<rma::IRMAErrorMessages> errorMessages;
+    rma::RefPtr<rma::IRMAValues> streamHeader;
+    UINT8 mainHeader[84] = {};
+    rma::RefPtr<rma::IRMAValues> indexHolder;
+    rma::RefPtr<rma::IRMABuffer> indexBuffer;
+    const UINT8* indexEntries = nullptr;
+    UINT32 frameNumber = 0;
+    UINT32 frameCount = 0;
+    UINT32 uncompressedFrame = 0;
+    UINT32 bytesLeft = 0;
+    rma::RefPtr<rma::IRMABuffer> frameBuffer;
+    UINT16 fragmentNumber = 0;
+    UINT16 fragmentCount = 0;
+    const UINT8* fragmentCursor = nullptr;
+
+    // Whole entries in the held index, so no entry past the delivered bytes
+    // is ever read.
+    UINT32 indexEntryCount = 0;
+    // Passing over empty frames without recursion: while a frame read's Read
+    // call is on the stack, a frame without payload that completes inside it
+    // only raises passedOverFrame, and the loop around Read reads on.
+    bool insideFrameRead = false;
+    bool passedOverFrame = false;
+};
+
+}  // namespace zevr

@@ -1,0 +1,43 @@
+// Little-endian reads over byte spans. A read that would run past the span
+// yields nothing instead of touching memory beyond it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "rma/types.h"
+
+namespace zevr {
+
+using Bytes = std::span<const rma::UINT8>;
+
+// True when [offset, offset + length) lies inside a span of `size` bytes;
+// written so that no sum can wrap.
+constexpr bool fitsIn(std::size_t size, std::size_t offset, std::size_t length) noexcept {
+    return offset <= size && length <= size - offset;
+}
+
+constexpr std::optional<rma::UINT32> readU32(Bytes bytes, std::size_t offset) noexcept {
+    if (!fitsIn(bytes.size(), offset, 4)) {
+        return std::nullopt;
+    }
+    return static_cast<rma::UINT32>(bytes[offset]) | static_cast<rma::UINT32>(bytes[offset + 1]) << 8 |
+           static_cast<rma::UINT32>(bytes[offset + 2]) << 16 |
+           static_cast<rma::UINT32>(bytes[offset + 3]) << 24;
+}
+
+// Four-character codes are compared one byte at a time, in file order.
+constexpr bool hasFourCC(Bytes bytes, std::size_t offset, const char (&code)[5]) noexcept {
+    if (!fitsIn(bytes.size(), offset, 4)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (bytes[offset + i] != static_cast<rma::UINT8>(code[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace zevr

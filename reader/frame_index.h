@@ -1,0 +1,37 @@
+// The index chunk header and the 16-byte entries of the frame index.
+#pragma once
+
+#include <optional>
+
+#include "reader/byte_order.h"
+
+namespace zevr {
+
+// The movi list size from the 1960 bytes that follow the main header; absent
+// when fewer than 1956 bytes were delivered.
+std::optional<rma::UINT32> moviListSize(Bytes streamHeaderRegion) noexcept;
+
+struct IndexChunkHeader {
+    bool isIndex = false;        // the id is "idx1"
+    rma::UINT32 bodyLength = 0;  // index size, plus the pad byte of an odd size
+};
+
+// Absent when fewer than 8 bytes were delivered, or when the body length
+// cannot be held in 32 bits.
+std::optional<IndexChunkHeader> decodeIndexChunkHeader(Bytes chunkHeader) noexcept;
+
+struct IndexEntry {
+    rma::UINT32 flags = 0;
+    rma::UINT32 chunkOffset = 0;
+    rma::UINT32 chunkLength = 0;
+
+    bool isKeyFrame() const noexcept;
+};
+
+// Whole entries held in an index body of `bodySize` bytes.
+rma::UINT32 wholeEntryCount(std::size_t bodySize) noexcept;
+
+// Entry k, or nothing when the index does not hold it whole.
+std::optional<IndexEntry> indexEntry(Bytes index, rma::UINT32 k) noexcept;
+
+}  // namespace zevr

@@ -1,0 +1,65 @@
+// Opening the file object, and giving every host reference back.
+#include "plugin/recording_file_format.h"
+
+namespace zevr {
+
+namespace {
+constexpr UINT32 kOpenForBinaryRead = rma::kFileRead | rma::kFileBinary;  // 5
+}
+
+// Taken in every state. The references of an earlier InitFileFormat are
+// given back before the new ones are stored.
+PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::IRMAFormatResponse* response,
+                                              rma::IRMAFileObject* file) {
+    passedOverFrame = false;
+    formatResponse.reset();
+    formatResponse = rma::RefPtr<rma::IRMAFormatResponse>::retain(response);
+    fileObject.reset();
+    fileObject = rma::RefPtr<rma::IRMAFileObject>::retain(file);
+    if (fileObject) {
+        state = ReaderState::InitPending;
+        fileObject->Init(kOpenForBinaryRead, static_cast<rma::IRMAFileResponse*>(this));
+    }
+    return rma::PNR_OK;
+}
+
+void RecordingFileFormat::PassOnInitDone(const EventArgs& args) {
+    state = ReaderState::Ready;
+    formatResponse->InitDone(args.status);
+}
+
+// Taken in every state, also with a file operation outstanding; the state
+// stays as it was, and without services every later request is refused.
+PN_RESULT RecordingFileFormat::Close() {
+    passedOverFrame = false;
+    ForgetIndex();
+    streamHeader.reset();
+    if (fileObject) {
+        fileObject->Close();
+        fileObject.reset();
+    }
+    formatResponse.reset();
+    classFactory.reset();
+    errorMessages.reset();
+    // Nothing may point into a frame that has been given back.
+    frameBuffer.reset();
+    bytesLeft = 0;
+    fragmentCursor = nullptr;
+    return rma::PNR_OK;
+}
+
+void RecordingFileFormat::ForgetIndex() noexcept {
+    indexBuffer.reset();
+    indexHolder.reset();
+    indexEntries = nullptr;
+    indexEntryCount = 0;
+}
+
+void RecordingFileFormat::ReportError(PN_RESULT code, const char* text) {
+    constexpr UINT8 kSeverity = 3;
+    if (errorMessages) {
+        errorMessages->Report(kSeverity, code, 0, text, nullptr);
+    }
+}
+
+}  // namespace zevr

@@ -1,0 +1,92 @@
+// The reader's transition table. Every request and completion that depends
+// on the state is looked up here; a combination that is not listed, or
+// whose host services are gone, is refused with PNR_UNEXPECTED and changes
+// nothing. InitFileFormat, Seek, Close, CloseDone and WriteDone are taken in
+// every state and do not pass through the table.
+#include "plugin/recording_file_format.h"
+
+namespace zevr {
+
+using S = ReaderState;
+using R = RecordingFileFormat;
+
+// clang-format off
+const R::Transition R::kTransitions[] = {
+    // state               event                   guard              needs               step
+    {S::InitPending,       Event::InitDone,        Guard::None,       kResponse,          &R::PassOnInitDone},
+    {S::Ready,             Event::GetFileHeader,   Guard::None,       kAll,               &R::StartFileHeader},
+    {S::FileHeaderSeek,    Event::SeekDone,        Guard::None,       kFile,              &R::ReadFileHeader},
+    {S::FileHeaderRead,    Event::ReadDone,        Guard::None,       kFactory|kResponse, &R::FileHeaderArrived},
+    {S::Ready,             Event::GetStreamHeader, Guard::StreamZero, kAll,               &R::StartStreamHeader},
+    {S::StreamHeaderSeek,  Event::SeekDone,        Guard::None,       kFile,              &R::ReadStreamHeaderRegion},
+    {S::StreamHeaderRead,  Event::ReadDone,        Guard::None,       kAll,               &R::StreamHeaderArrived},
+    {S::IndexSeek,         Event::SeekDone,        Guard::None,       kFile,              &R::ReadIndexChunk},
+    {S::IndexChunkRead,    Event::ReadDone,        Guard::None,       kFile|kResponse,    &R::IndexChunkArrived},
+    {S::IndexRead,         Event::ReadDone,        Guard::None,       kAll,               &R::IndexArrived},
+    {S::FirstFrameSeek,    Event::SeekDone,        Guard::None,       kResponse,          &R::AnswerStreamHeader},
+    {S::Ready,             Event::GetPacket,       Guard::StreamZero, kAll,               &R::StartFrame},
+    {S::FrameRead,         Event::ReadDone,        Guard::None,       kAll,               &R::FrameArrived},
+    {S::Fragmenting,       Event::GetPacket,       Guard::BytesLeft,  kAll,               &R::NextFragment},
+    {S::KeyFrameSeek,      Event::SeekDone,        Guard::None,       kResponse,          &R::AnswerSeek},
+};
+// clang-format on
+
+bool R::GuardHolds(Guard guard, const EventArgs& args) const noexcept {
+    switch (guard) {
+        case Guard::None: return true;
+        case Guard::StreamZero: return args.stream == 0;
+        case Guard::BytesLeft: return bytesLeft > 0;
+    }
+    return false;
+}
+
+bool R::ServicesHeld(UINT8 needs) const noexcept {
+    return ((needs & kResponse) == 0 || formatResponse) && ((needs & kFile) == 0 || fileObject) &&
+           ((needs & kFactory) == 0 || classFactory);
+}
+
+PN_RESULT R::Dispatch(Event event, const EventArgs& args) {
+    for (const Transition& transition : kTransitions) {
+        if (transition.state == state && transition.event == event && GuardHolds(transition.guard, args) &&
+            ServicesHeld(transition.needs)) {
+            passedOverFrame = false;
+            (this->*transition.step)(args);
+            return rma::PNR_OK;
+        }
+    }
+    return rma::PNR_UNEXPECTED;
+}
+
+PN_RESULT R::GetFileHeader() {
+    return Dispatch(Event::GetFileHeader, {});
+}
+
+PN_RESULT R::GetStreamHeader(UINT16 stream) {
+    return Dispatch(Event::GetStreamHeader, {.stream = stream});
+}
+
+PN_RESULT R::GetPacket(UINT16 stream) {
+    return Dispatch(Event::GetPacket, {.stream = stream});
+}
+
+PN_RESULT R::InitDone(PN_RESULT status) {
+    return Dispatch(Event::InitDone, {.status = status});
+}
+
+PN_RESULT R::SeekDone(PN_RESULT status) {
+    return Dispatch(Event::SeekDone, {.status = status});
+}
+
+PN_RESULT R::ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) {
+    return Dispatch(Event::ReadDone, {.status = status, .buffer = buffer});
+}
+
+// One body for both: the reader writes nothing and never waits for a close.
+PN_RESULT R::CloseDone(PN_RESULT) {
+    return rma::PNR_OK;
+}
+PN_RESULT R::WriteDone(PN_RESULT status) {
+    return CloseDone(status);
+}
+
+}  // namespace zevr
