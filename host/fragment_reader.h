@@ -1,0 +1,42 @@
+// Decoding of one packet payload of stream 0: a 10-byte fragment header and
+// the frame bytes behind it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zevr::host {
+
+inline constexpr std::size_t kFragmentHeaderSize = 10;
+inline constexpr std::size_t kMaxFragmentSize = 500;
+inline constexpr std::size_t kMaxFragmentFrameBytes = kMaxFragmentSize - kFragmentHeaderSize;
+
+struct Fragment {
+    std::uint8_t marker = 0;
+    std::uint8_t uncompressed = 0;
+    std::uint16_t fragmentCount = 0;
+    std::uint16_t fragmentNumber = 0;
+    std::uint32_t frameNumber = 0;
+    std::span<const std::uint8_t> frameBytes;  // points into the decoded payload
+};
+
+enum class FragmentError {
+    None,
+    TooShort,  // fewer than the 10 header bytes
+    TooLong,   // more than 500 bytes
+};
+
+const char* fragmentErrorName(FragmentError error) noexcept;
+
+struct DecodedFragment {
+    FragmentError error = FragmentError::None;
+    Fragment fragment;  // meaningful only without an error
+    bool ok() const noexcept { return error == FragmentError::None; }
+};
+
+// Reads the header fields as they stand; whether they obey the renderer's
+// rules is the FrameAssembler's question.
+DecodedFragment decodeFragment(std::span<const std::uint8_t> payload) noexcept;
+
+}  // namespace zevr::host
