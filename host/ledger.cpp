@@ -61,6 +61,10 @@ bool Tracked::alive() noexcept {
     return true;
 }
 
+void Tracked::mark(const char* what) noexcept {
+    ledger_->note(*this, Ledger::Op::Mark, what);
+}
+
 Ledger::~Ledger() {
     // Objects still alive hold references on others; give those back while
     // every object still exists, then free them all.
@@ -81,13 +85,14 @@ void Ledger::adopt(std::unique_ptr<Tracked> object, Kind kind, Origin origin, st
     objects_.push_back(std::move(object));
 }
 
-void Ledger::note(const Tracked& object, Op op) noexcept {
+void Ledger::note(const Tracked& object, Op op, const char* mark) noexcept {
     try {
-        if (op != Op::AddRef && op != Op::Release) {
+        if (op != Op::AddRef && op != Op::Release && op != Op::Mark) {
             errors_.push_back({{object.id_, object.kind_, object.origin_, object.label_, 0}, op});
         }
         if (recording_) {
-            log_.push_back({object.id_, object.kind_, object.label_, op, object.count_});
+            log_.push_back(
+                {object.id_, object.kind_, object.label_, op, object.count_, mark != nullptr ? mark : ""});
         }
     } catch (...) {
         // Out of memory while recording: the count itself is still right.
@@ -147,6 +152,22 @@ std::vector<std::string> Ledger::finalReleases() const {
         }
     }
     return labels;
+}
+
+}  // namespace zevr::host
+
+namespace zevr::host {
+
+std::vector<std::string> Ledger::releaseOrder() const {
+    std::vector<std::string> lines;
+    for (const auto& event : log_) {
+        if (event.op == Op::Release) {
+            lines.push_back(event.label);
+        } else if (event.op == Op::Mark) {
+            lines.push_back(event.label + ": " + event.mark);
+        }
+    }
+    return lines;
 }
 
 }  // namespace zevr::host

@@ -55,6 +55,8 @@ protected:
     rma::UINT32 release() noexcept;
     // False, with an error in the ledger, when called on a released object.
     bool alive() noexcept;
+    // Puts a Mark in the ledger's log, when it is recording.
+    void mark(const char* what) noexcept;
 
     // Runs once, when the count reaches 0, and again (harmlessly) when the
     // ledger goes: give back every reference the object holds on others.
@@ -74,7 +76,10 @@ private:
 
 class Ledger {
 public:
-    enum class Op { AddRef, Release, OverRelease, AddRefAfterRelease, CallAfterRelease };
+    // Mark is not a reference operation: an object noting one of its own
+    // calls in the log (the file object's Close), so that a test can place
+    // it among the releases.
+    enum class Op { AddRef, Release, OverRelease, AddRefAfterRelease, CallAfterRelease, Mark };
 
     struct RefEvent {
         std::size_t id;
@@ -82,6 +87,7 @@ public:
         std::string label;
         Op op;
         rma::UINT32 countAfter;
+        std::string mark;  // Mark only
     };
 
     struct ObjectInfo {
@@ -130,12 +136,14 @@ public:
     void clearRefLog() noexcept { log_.clear(); }
     // The labels of the objects given back to 0, in order.
     std::vector<std::string> finalReleases() const;
+    // One line per Release ("label") and per Mark ("label: mark"), in order.
+    std::vector<std::string> releaseOrder() const;
 
 private:
     friend class Tracked;
 
     void adopt(std::unique_ptr<Tracked> object, Kind kind, Origin origin, std::string label);
-    void note(const Tracked& object, Op op) noexcept;
+    void note(const Tracked& object, Op op, const char* mark = nullptr) noexcept;
 
     std::vector<std::unique_ptr<Tracked>> objects_;
     std::vector<RefError> errors_;

@@ -32,6 +32,7 @@ rma::PN_RESULT MemoryFileObject::Close() {
     if (!alive()) {
         return rma::PNR_UNEXPECTED;
     }
+    mark("Close");
     rma::PN_RESULT result = start(Op::Close, 0, false);
     // The component may be gone right after Close; nothing new may reach it.
     closed_ = true;

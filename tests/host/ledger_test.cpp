@@ -58,6 +58,7 @@ TEST(Ledger, LogsReferenceOrderWhenAsked) {
     EXPECT_EQ(ledger.refLog()[0].op, Ledger::Op::AddRef);
     EXPECT_EQ(ledger.refLog()[0].countAfter, 2u);
     EXPECT_EQ(ledger.finalReleases(), (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(ledger.releaseOrder(), (std::vector<std::string>{"second", "first", "first"}));
 }
 
 TEST(Ledger, ReleasedObjectGivesBackWhatItHolds) {

@@ -95,6 +95,7 @@ TEST_F(FileFixture, ImmediateModeCompletesInsideEachCall) {
 }
 
 TEST_F(FileFixture, HoldsTheResponseOnlyWhileACompletionIsPending) {
+    ledger.recordOrder(true);
     open(10, MemoryFileObject::Mode::Deferred);
     file->Init(5, &response);
     EXPECT_EQ(response.count, 2u);
@@ -108,6 +109,8 @@ TEST_F(FileFixture, HoldsTheResponseOnlyWhileACompletionIsPending) {
     EXPECT_EQ(file->Read(1), rma::PNR_UNEXPECTED);
     EXPECT_EQ(response.count, 1u);
     EXPECT_EQ(response.done.size(), 2u);
+    // Close is placed among the releases, after the read buffer went back.
+    EXPECT_EQ(ledger.releaseOrder(), (std::vector<std::string>{"read 1", "file: Close"}));
 }
 
 TEST_F(FileFixture, DeferredReadsDeliverWhatWasThereAtTheCall) {
