@@ -32,10 +32,17 @@ void RecordingFileFormat::ReadNextFrame() {
             formatResponse->StreamDone(0);
             return;
         }
-        const std::optional<UINT32> readSize =
-            frameReadSize(indexEntry(IndexBytes(), frameNumber)->chunkLength);
+        const IndexEntry entry = *indexEntry(IndexBytes(), frameNumber);
+        const std::optional<UINT32> readSize = frameReadSize(entry.chunkLength);
         if (!readSize) {
             EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
+            return;
+        }
+        if (restartFrame) {
+            restartFrame = false;
+            repositioning = true;
+            state = ReaderState::FrameRead;
+            fileObject->Seek(layout::kMoviOrigin + entry.chunkOffset, rma::kFalse);
             return;
         }
         state = ReaderState::FrameRead;
@@ -91,6 +98,13 @@ void RecordingFileFormat::FrameArrived(const EventArgs& args) {
         passedOverFrame = true;
         return;
     }
+    ReadNextFrame();
+}
+
+// The file is back at the dropped frame's chunk; its status is not looked
+// at, the frame read judges what it finds.
+void RecordingFileFormat::FrameChunkReached(const EventArgs&) {
+    repositioning = false;
     ReadNextFrame();
 }
 
@@ -159,8 +173,9 @@ void RecordingFileFormat::EndOfFrame() {
 
 // No fragment buffer or packet could be made: the frame is dropped whole and
 // the stream ends, leaving frameNumber on it so that the next GetPacket (0)
-// starts it again.
+// starts it again, from its own chunk.
 void RecordingFileFormat::AbandonFrame() {
+    restartFrame = true;
     frameBuffer.reset();
     bytesLeft = 0;
     fragmentCursor = nullptr;

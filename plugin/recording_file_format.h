@@ -70,7 +70,7 @@ private:
 
     // --- the reader's transition table (reader/transitions.cpp) ---
     enum class Event : UINT8 { InitDone, SeekDone, ReadDone, GetFileHeader, GetStreamHeader, GetPacket };
-    enum class Guard : UINT8 { None, StreamZero, BytesLeft };
+    enum class Guard : UINT8 { None, StreamZero, BytesLeft, Repositioning, NotRepositioning };
     // The host services a step calls; a step whose services are gone is refused.
     enum Needs : UINT8 { kResponse = 1, kFile = 2, kFactory = 4, kAll = kResponse | kFile | kFactory };
     struct EventArgs {
@@ -117,6 +117,7 @@ private:
     void StartFrame(const EventArgs& args);
     void ReadNextFrame();
     void FrameArrived(const EventArgs& args);
+    void FrameChunkReached(const EventArgs& args);
     void NextFragment(const EventArgs& args);
     void SendNextFragment();
     void DeliverFragment(rma::RefPtr<rma::IRMABuffer> fragment, bool last);
@@ -155,6 +156,11 @@ private:
     // only raises passedOverFrame, and the loop around Read reads on.
     bool insideFrameRead = false;
     bool passedOverFrame = false;
+    // A frame dropped for want of a fragment buffer or packet leaves the file
+    // past its chunk: the next frame read first seeks back to it, and the
+    // seek's completion comes in FrameRead while repositioning is set.
+    bool restartFrame = false;
+    bool repositioning = false;
 };
 
 }  // namespace zevr

@@ -12,6 +12,8 @@ constexpr UINT32 kOpenForBinaryRead = rma::kFileRead | rma::kFileBinary;  // 5
 PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::IRMAFormatResponse* response,
                                               rma::IRMAFileObject* file) {
     passedOverFrame = false;
+    restartFrame = false;
+    repositioning = false;
     formatResponse.reset();
     formatResponse = rma::RefPtr<rma::IRMAFormatResponse>::retain(response);
     fileObject.reset();
@@ -32,6 +34,8 @@ void RecordingFileFormat::PassOnInitDone(const EventArgs& args) {
 // stays as it was, and without services every later request is refused.
 PN_RESULT RecordingFileFormat::Close() {
     passedOverFrame = false;
+    restartFrame = false;
+    repositioning = false;
     ForgetIndex();
     streamHeader.reset();
     if (fileObject) {

@@ -25,7 +25,8 @@ const R::Transition R::kTransitions[] = {
     {S::IndexRead,         Event::ReadDone,        Guard::None,       kAll,               &R::IndexArrived},
     {S::FirstFrameSeek,    Event::SeekDone,        Guard::None,       kResponse,          &R::AnswerStreamHeader},
     {S::Ready,             Event::GetPacket,       Guard::StreamZero, kAll,               &R::StartFrame},
-    {S::FrameRead,         Event::ReadDone,        Guard::None,       kAll,               &R::FrameArrived},
+    {S::FrameRead,         Event::ReadDone,        Guard::NotRepositioning, kAll,         &R::FrameArrived},
+    {S::FrameRead,         Event::SeekDone,        Guard::Repositioning, kAll,            &R::FrameChunkReached},
     {S::Fragmenting,       Event::GetPacket,       Guard::BytesLeft,  kAll,               &R::NextFragment},
     {S::KeyFrameSeek,      Event::SeekDone,        Guard::None,       kResponse,          &R::AnswerSeek},
 };
@@ -36,6 +37,8 @@ bool R::GuardHolds(Guard guard, const EventArgs& args) const noexcept {
         case Guard::None: return true;
         case Guard::StreamZero: return args.stream == 0;
         case Guard::BytesLeft: return bytesLeft > 0;
+        case Guard::Repositioning: return repositioning;
+        case Guard::NotRepositioning: return !repositioning;
     }
     return false;
 }
