@@ -41,6 +41,7 @@ void RecordingFileFormat::ReadNextFrame() {
         if (restartFrame) {
             restartFrame = false;
             repositioning = true;
+            packetTime = FramePeriod() * frameNumber;  // the clock ended with the stream
             state = ReaderState::FrameRead;
             fileObject->Seek(layout::kMoviOrigin + entry.chunkOffset, rma::kFalse);
             return;
