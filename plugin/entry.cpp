@@ -3,7 +3,7 @@
 #include "plugin/recording_file_format.h"
 
 #if defined(_WIN32)
-#define ZEVR_EXPORT
+#define ZEVR_EXPORT __declspec(dllexport)
 #else
 #define ZEVR_EXPORT __attribute__((visibility("default")))
 #endif

@@ -1,0 +1,28 @@
+# Included right after project(zevr) in the Windows build (the "windows"
+# preset): GoogleTest compiled for the target, and every test run under Wine.
+if(NOT WIN32)
+    message(FATAL_ERROR "WindowsBuild.cmake belongs to a build for Windows; use the mingw-w64-i686 toolchain")
+endif()
+
+# GoogleTest from the system's sources, built statically for the target.
+set(ZEVR_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
+set(BUILD_SHARED_LIBS OFF)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# GoogleTest uses Win32 threads on Windows; no winpthread wanted.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(${ZEVR_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "GoogleTest built by this project" FORCE)
+
+# Every test of this build runs a Windows binary under Wine, in a prefix of
+# its own inside the build directory.
+set(ZEVR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "Wine prefix for the tests")
+set(ZEVR_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/wine/wine-run.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEVR_WINE_RUN} ${ZEVR_WINE_PREFIX})
+# Tests are listed when ctest runs, under Wine, not while building.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+set_property(DIRECTORY APPEND PROPERTY LABELS wine)
+# The prefix is made before ctest lists the tests under Wine, since listing
+# has a short time limit and making a prefix takes a while.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-prefix-init.cmake
+     CONTENT "execute_process(COMMAND \"${ZEVR_WINE_RUN}\" --init \"${ZEVR_WINE_PREFIX}\")\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-prefix-init.cmake)
