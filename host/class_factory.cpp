@@ -36,7 +36,7 @@ rma::PN_RESULT ClassFactory::CreateInstance(const rma::GUID& classId, void** obj
     }
     try {
         std::optional<Kind> kind = kindOfClass(classId);
-        auto call = static_cast<unsigned>(calls_.size() + 1);
+        unsigned call = ++callSerial_;
         if (!kind) {
             calls_.push_back({std::nullopt, false, nullptr});
             return rma::PNR_NOINTERFACE;

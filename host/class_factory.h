@@ -36,7 +36,10 @@ public:
     void clearFaults();
 
     const std::vector<Call>& calls() const noexcept { return calls_; }
-    unsigned callCount() const noexcept { return static_cast<unsigned>(calls_.size()); }
+    // Forgets the log; the fault counters keep counting.
+    void clearCalls() noexcept { calls_.clear(); }
+    // Every call so far, the forgotten ones too.
+    unsigned callCount() const noexcept { return callSerial_; }
     unsigned madeCount(Kind kind) const noexcept;
     // The objects made so far of that kind, in order.
     std::vector<Tracked*> made(Kind kind) const;
@@ -49,6 +52,7 @@ private:
     std::set<unsigned> failingCalls_;
     std::set<Kind> failingKinds_;
     std::set<std::pair<Kind, unsigned>> failingKindCalls_;
+    unsigned callSerial_ = 0;
     unsigned serial_[3] = {0, 0, 0};
 };
 

@@ -77,7 +77,7 @@ Ledger::~Ledger() {
 
 void Ledger::adopt(std::unique_ptr<Tracked> object, Kind kind, Origin origin, std::string label) {
     object->ledger_ = this;
-    object->id_ = objects_.size();
+    object->id_ = nextId_++;
     object->kind_ = kind;
     object->origin_ = origin;
     object->label_ = std::move(label);
@@ -97,6 +97,10 @@ void Ledger::note(const Tracked& object, Op op, const char* mark) noexcept {
     } catch (...) {
         // Out of memory while recording: the count itself is still right.
     }
+}
+
+std::size_t Ledger::collect() {
+    return std::erase_if(objects_, [](const std::unique_ptr<Tracked>& object) { return object->released_; });
 }
 
 std::vector<Ledger::ObjectInfo> Ledger::all() const {

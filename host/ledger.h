@@ -125,6 +125,12 @@ public:
     const std::vector<RefError>& errors() const noexcept { return errors_; }
     std::size_t objectCount() const noexcept { return objects_.size(); }
 
+    // Frees the storage of every released object, for long runs (players,
+    // benchmarks) that would otherwise keep each packet. A call on a freed
+    // object is then no longer caught, and pointers kept elsewhere (the class
+    // factory's log, the response's `values`) may point at freed objects.
+    std::size_t collect();
+
     // One line per live object and per reference error; empty when every
     // reference has been given back exactly once.
     std::string problems() const;
@@ -148,6 +154,7 @@ private:
     std::vector<std::unique_ptr<Tracked>> objects_;
     std::vector<RefError> errors_;
     std::vector<RefEvent> log_;
+    std::size_t nextId_ = 0;
     bool recording_ = false;
 };
 

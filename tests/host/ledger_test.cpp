@@ -73,6 +73,21 @@ TEST(Ledger, ReleasedObjectGivesBackWhatItHolds) {
     EXPECT_EQ(ledger.problems(), "");
 }
 
+TEST(Ledger, CollectFreesOnlyReleasedObjects) {
+    Ledger ledger;
+    Buffer* kept = ledger.make<Buffer>(Origin::Factory, "kept");
+    Packet* packet = ledger.make<Packet>(Origin::Factory, "packet");
+    Buffer* payload = ledger.make<Buffer>(Origin::Factory, "payload");
+    packet->Set(payload, 0, 0, 1, 0);
+    payload->Release();
+    packet->Release();  // gives back the payload too
+    EXPECT_EQ(ledger.collect(), 2u);
+    ASSERT_EQ(ledger.all().size(), 1u);
+    EXPECT_EQ(ledger.all()[0].label, "kept");
+    EXPECT_EQ(kept->Release(), 0u);
+    EXPECT_EQ(ledger.problems(), "");
+}
+
 TEST(Ledger, DestroysObjectsThatStillHoldEachOther) {
     // Leaked objects referring to each other must be freed without touching
     // freed memory; run under a sanitizer this catches a wrong order.
