@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "avi_headers.h"
+#include "input_file.h"
+#include "result.h"
+
+namespace zevr::mux {
+
+// A "movi" list: its chunks run from typeOffset + 4 to end.
+struct MoviList {
+    std::uint64_t typeOffset = 0;
+    std::uint64_t end = 0;
+};
+
+// The top of an AVI file: its headers and where its frames and index are.
+// The frames themselves are not read.
+struct AviStructure {
+    HeaderList headers;
+    std::vector<MoviList> moviLists;  // the first RIFF's, then each "AVIX" continuation's
+    std::vector<std::uint8_t> idx1;   // body of the "idx1" chunk; empty without one
+    bool hasIdx1 = false;
+    bool hasContinuations = false;  // "AVIX" RIFF chunks follow the first
+};
+
+Result<AviStructure> scanAvi(InputFile& input);
+
+struct ChunkHeader {
+    FourCC id;
+    std::uint32_t size = 0;
+    std::uint64_t bodyEnd = 0;
+    std::uint64_t next = 0;  // after the pad byte of an odd size
+};
+
+// The header of the chunk at `offset`, whose body must end by `limit`.
+Result<ChunkHeader> readChunkHeader(InputFile& input, std::uint64_t offset, std::uint64_t limit);
+
+// First chunk of a "movi" list that can carry stream data, past "JUNK" and
+// into "rec " lists; empty when the list holds none.
+Result<std::optional<std::uint64_t>> firstDataChunk(InputFile& input, const MoviList& movi);
+
+}  // namespace zevr::mux

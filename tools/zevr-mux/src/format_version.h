@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zevr::mux {
+
+struct FormatVersion {
+    std::uint8_t major = 1;
+    std::uint8_t minor = 0;
+};
+
+// "MAJOR.MINOR", each 0 to 255.
+std::optional<FormatVersion> parseFormatVersion(std::string_view text);
+
+}  // namespace zevr::mux
