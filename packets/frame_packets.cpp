@@ -50,15 +50,19 @@ void RecordingFileFormat::ReadNextFrame() {
         const bool outerRead = insideFrameRead;
         insideFrameRead = true;
         passedOverFrame = false;
+        // The loop looks at its fields after Read returns; its own reference
+        // keeps them alive should the host let go of the component meanwhile.
+        AddRef();
         fileObject->Read(*readSize);
         insideFrameRead = outerRead;
         // Only an empty frame completed inside the call raises the flag, and
         // every other request or completion clears it: the GetPacket that
         // started this read is still waiting.
-        if (!passedOverFrame || !ServicesHeld(kAll) || state != ReaderState::Ready) {
+        const bool readOn = passedOverFrame && ServicesHeld(kAll) && state == ReaderState::Ready;
+        passedOverFrame = false;
+        if (Release() == 0 || !readOn) {
             return;
         }
-        passedOverFrame = false;
     }
 }
 
