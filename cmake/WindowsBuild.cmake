@@ -13,6 +13,19 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${ZEVR_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "GoogleTest built by this project" FORCE)
 
+# Header-only libraries serve the target as they are. Their headers are
+# reached through a folder of links to them alone, since the host's
+# /usr/include must not stand before the target's own C library.
+set(ZEVR_HOST_HEADERS_DIR ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${ZEVR_HOST_HEADERS_DIR})
+foreach(header_dir CLI nlohmann)
+    if(EXISTS /usr/include/${header_dir} AND NOT EXISTS ${ZEVR_HOST_HEADERS_DIR}/${header_dir})
+        file(CREATE_LINK /usr/include/${header_dir} ${ZEVR_HOST_HEADERS_DIR}/${header_dir} SYMBOLIC)
+    endif()
+endforeach()
+set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "CLI11 headers for the Windows build" FORCE)
+set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "nlohmann/json headers for the Windows build" FORCE)
+
 # Every test of this build runs a Windows binary under Wine, in a prefix of
 # its own inside the build directory.
 set(ZEVR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "Wine prefix for the tests")
@@ -26,3 +39,16 @@ set_property(DIRECTORY APPEND PROPERTY LABELS wine)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-prefix-init.cmake
      CONTENT "execute_process(COMMAND \"${ZEVR_WINE_RUN}\" --init \"${ZEVR_WINE_PREFIX}\")\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-prefix-init.cmake)
+
+# Folders that are not built for Windows: zevr-mux is a Linux converter
+# (POSIX signals, unistd.h). Their targets stay out of the default build;
+# their test folders are left out through ZEVR_TEST_DIRS.
+set(ZEVR_WINDOWS_LEFT_OUT tools/zevr-mux CACHE STRING "Source folders that the Windows build does not build")
+function(zevr_leave_out_of_windows_build)
+    foreach(dir ${ZEVR_WINDOWS_LEFT_OUT})
+        if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            set_property(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY EXCLUDE_FROM_ALL TRUE)
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL zevr_leave_out_of_windows_build)
