@@ -38,6 +38,13 @@ inline writer::RecordingSpec recordingWithLengths(const std::vector<std::uint32_
     return spec;
 }
 
+inline writer::FrameSpec frameOfLength(std::uint32_t length, bool keyFrame = false) {
+    writer::FrameSpec frame;
+    frame.length = length;
+    frame.keyFrame = keyFrame;
+    return frame;
+}
+
 // The bytes frame k travels with: its data and, for an odd length, the pad
 // byte that the writer put behind it.
 inline std::vector<std::uint8_t> travellingBytes(const writer::RecordingSpec& spec, std::size_t k) {

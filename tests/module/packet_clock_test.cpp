@@ -1,0 +1,111 @@
+// The packet clock: one time per frame, a frame period apart, and 0 once the
+// stream has ended.
+#include <gtest/gtest.h>
+
+#include "playback_checks.h"
+
+namespace zevr::test {
+namespace {
+
+TEST(PacketClock, EveryFragmentOfAFrameCarriesThatFramesTime) {
+    const struct {
+        std::uint32_t microSecPerFrame;
+        std::vector<rma::UINT32> frameTimes;
+    } cases[] = {
+        {66666, {0, 66, 132}},  // 66.666 ms counts as 66
+        {40000, {0, 40, 80}},
+        {1999, {0, 1, 2}},
+    };
+    for (const auto& [microSecPerFrame, frameTimes] : cases) {
+        SCOPED_TRACE("dwMicroSecPerFrame " + std::to_string(microSecPerFrame));
+        // Three fragments per frame.
+        writer::RecordingSpec spec = recordingWithLengths({1000, 1000, 1000});
+        spec.microSecPerFrame = microSecPerFrame;
+        ComponentUnderTest c(spec);
+        c.openWithHeaders();
+        const auto packets = c.playToEnd();
+        ASSERT_EQ(packets.size(), 9u);
+        for (std::size_t p = 0; p < packets.size(); ++p) {
+            const host::Fragment fragment = fragmentOf(*packets[p]);
+            EXPECT_EQ(fragment.frameNumber, p / 3);
+            EXPECT_EQ(packets[p]->time, frameTimes[p / 3]) << "packet " << p;
+        }
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
+TEST(PacketClock, ClockMovesOnAfterEachFramesLastFragment) {
+    ComponentUnderTest c(recordingWithLengths({1000, 10, 491}));
+    c.openWithHeaders();
+    const struct {
+        rma::UINT32 clockAfter;
+        rma::UINT32 frameNumberAfter;
+    } steps[] = {{0, 0}, {0, 0}, {66, 1}, {132, 2}, {132, 2}, {198, 3}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+        ASSERT_EQ(c.events().back().kind, EventKind::PacketReady);
+        EXPECT_EQ(c.component->currentPacketTime(), steps[i].clockAfter);
+        EXPECT_EQ(c.component->currentFrameNumber(), steps[i].frameNumberAfter);
+    }
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(PacketClock, AfterTheLastFrameEveryGetPacketEndsTheStream) {
+    const writer::RecordingSpec spec = recordingWithLengths({300, 700, 20});
+    for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
+        SCOPED_TRACE(mode == Mode::Immediate ? "immediate" : "deferred");
+        ComponentUnderTest c(spec, {.mode = mode});
+        c.openWithHeaders();
+        const auto packets = c.playToEnd();
+        ASSERT_EQ(packets.size(), 4u);
+        ASSERT_EQ(c.events().back().kind, EventKind::StreamDone);
+        EXPECT_EQ(c.events().back().stream, 0u);
+        const std::size_t callsAtEnd = c.host.file().calls().size();
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            SCOPED_TRACE("after the end, request " + std::to_string(repeat));
+            EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+            EXPECT_EQ(c.component->currentPacketTime(), 0u);
+            EXPECT_EQ(c.component->currentFrameNumber(), 3u);
+            EXPECT_FALSE(c.component->holdsFrame());
+            const std::size_t before = c.events().size();
+            ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+            c.host.file().pumpAll();
+            // Answered inside the call, without touching the file.
+            ASSERT_EQ(kindsFrom(c.events(), before), std::vector<EventKind>{EventKind::StreamDone});
+            EXPECT_EQ(c.events().back().stream, 0u);
+        }
+        EXPECT_EQ(c.host.file().calls().size(), callsAtEnd);
+        EXPECT_TRUE(c.reports().empty());
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
+TEST(PacketClock, FrameCountZeroEndsTheStreamAtTheFirstRequest) {
+    writer::RecordingSpec noFrames;
+    noFrames.frames.clear();
+    writer::RecordingSpec countedAsNone = recordingWithLengths({100, 200});
+    countedAsNone.totalFramesOverride = 0;
+    const struct {
+        const char* name;
+        writer::RecordingSpec spec;
+    } cases[] = {{"no frames at all", noFrames}, {"dwTotalFrames 0 over two frame chunks", countedAsNone}};
+    for (const auto& [name, spec] : cases) {
+        SCOPED_TRACE(name);
+        ComponentUnderTest c(spec);
+        c.openWithHeaders();
+        ASSERT_EQ(c.events().back().kind, EventKind::StreamHeaderReady);
+        const std::size_t before = c.events().size();
+        const std::size_t callsBefore = c.host.file().calls().size();
+        ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+        EXPECT_EQ(kindsFrom(c.events(), before), std::vector<EventKind>{EventKind::StreamDone});
+        EXPECT_EQ(c.host.file().calls().size(), callsBefore) << "no frame is read";
+        EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+        EXPECT_EQ(c.component->currentPacketTime(), 0u);
+        EXPECT_EQ(c.component->currentFrameNumber(), 0u);
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
+}  // namespace
+}  // namespace zevr::test
