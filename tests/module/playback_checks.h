@@ -120,6 +120,18 @@ inline FileCall seekCall(rma::UINT32 offset) {
     return {FileOp::Seek, offset, false};
 }
 
+// The n-th call of `op` (1-based) meets `action`.
+inline FileFault fileFault(FileOp op, unsigned nth, FaultAction action,
+                           rma::PN_RESULT status = rma::PNR_INVALID_FILE, rma::UINT32 limit = 0) {
+    FileFault fault;
+    fault.op = op;
+    fault.nth = nth;
+    fault.action = action;
+    fault.status = status;
+    fault.limit = limit;
+    return fault;
+}
+
 inline std::size_t liveObjects(const host::Ledger& ledger, host::Kind kind, host::Origin origin) {
     const auto live = ledger.live();
     return static_cast<std::size_t>(std::count_if(live.begin(), live.end(), [&](const auto& info) {

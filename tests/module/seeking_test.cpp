@@ -1,0 +1,442 @@
+// Seek: the key frame at or before the requested time, the file moved to
+// its chunk, and delivery going on from there; seeks in every state of
+// packet delivery, and the seeks that are refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "host/values.h"
+#include "playback_checks.h"
+
+namespace zevr::test {
+namespace {
+
+// 400 frames of 10 to 16 bytes, odd and even, so that no two chunk offsets
+// are a fixed step apart; key frames at 0, 150 and 300.
+const writer::RecordingSpec& fourHundredFrames() {
+    static const writer::RecordingSpec spec = [] {
+        writer::RecordingSpec s;
+        s.frames = writer::makeFrames(400, 0, 150);
+        for (std::size_t k = 0; k < s.frames.size(); ++k) {
+            s.frames[k].length = static_cast<std::uint32_t>(10 + k % 7);
+        }
+        return s;
+    }();
+    return spec;
+}
+
+rma::UINT32 readSizeOf(const writer::RecordingSpec& spec, std::size_t k) {
+    const auto length = static_cast<rma::UINT32>(writer::frameData(spec.frames[k], k).size());
+    return 8 + length + length % 2;
+}
+
+// The next GetPacket (0) delivers fragment 0 of frame k, stamped `time`,
+// read at the position the seek left.
+void expectFirstFragmentOf(ComponentUnderTest& c, const writer::RecordingSpec& spec, std::uint32_t k,
+                           rma::UINT32 time) {
+    const std::size_t events = c.events().size();
+    const std::size_t calls = c.host.file().calls().size();
+    ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+    c.host.file().pumpAll();
+    EXPECT_EQ(callsFrom(c.host.file(), calls), std::vector<FileCall>{readCall(readSizeOf(spec, k))});
+    ASSERT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::PacketReady});
+    const Event& packet = c.events().back();
+    const host::Fragment fragment = fragmentOf(packet);
+    EXPECT_EQ(fragment.frameNumber, k);
+    EXPECT_EQ(fragment.fragmentNumber, 0u);
+    EXPECT_EQ(packet.time, time);
+    const std::vector<std::uint8_t> expected = travellingBytes(spec, k);
+    const std::size_t n = std::min<std::size_t>(expected.size(), host::kMaxFragmentFrameBytes);
+    EXPECT_EQ(std::vector<std::uint8_t>(fragment.frameBytes.begin(), fragment.frameBytes.end()),
+              std::vector<std::uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n)));
+}
+
+TEST(Seeking, SeekTableChoosesTheKeyFrameAtOrBeforeTheTime) {
+    const struct {
+        rma::UINT32 time;
+        std::uint32_t keyFrame;
+        rma::UINT32 clock;
+    } table[] = {
+        {0, 0, 0},          {9899, 0, 0},       {9900, 150, 9900},
+        {10000, 150, 9900}, {19799, 150, 9900}, {19800, 300, 19800},
+    };
+    const writer::RecordingSpec& spec = fourHundredFrames();
+    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
+    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    for (int i = 0; i < 3; ++i) {
+        c.format->GetPacket(0);
+        c.host.file().pumpAll();
+    }
+    ASSERT_EQ(c.component->currentFrameNumber(), 3u);
+
+    for (const auto& row : table) {
+        SCOPED_TRACE("Seek " + std::to_string(row.time));
+        const std::size_t calls = c.host.file().calls().size();
+        const std::size_t events = c.events().size();
+        ASSERT_EQ(c.format->Seek(row.time), rma::PNR_OK);
+        // Absolute, at 2044 + dwChunkOffset of the key frame's entry.
+        EXPECT_EQ(callsFrom(c.host.file(), calls),
+                  std::vector<FileCall>{seekCall(chunkOffsets[row.keyFrame])});
+        EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
+        EXPECT_EQ(c.component->currentFrameNumber(), row.keyFrame);
+        EXPECT_EQ(c.component->currentPacketTime(), row.clock);
+        EXPECT_EQ(c.events().size(), events) << "no answer before the file seek completes";
+
+        c.host.file().pumpAll();
+        ASSERT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::SeekDone});
+        EXPECT_EQ(c.events().back().status, rma::PNR_OK);
+        EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+        expectFirstFragmentOf(c, spec, row.keyFrame, row.clock);
+    }
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(Seeking, SeekZeroGoesToTheFirstChunk) {
+    ComponentUnderTest c(recordingWithLengths({120, 33, 40}));
+    c.openWithHeaders();
+    c.playToEnd();
+    const std::size_t calls = c.host.file().calls().size();
+    ASSERT_EQ(c.format->Seek(0), rma::PNR_OK);
+    EXPECT_EQ(callsFrom(c.host.file(), calls), std::vector<FileCall>{seekCall(2048)});
+    EXPECT_EQ(c.component->currentFrameNumber(), 0u);
+    EXPECT_EQ(c.component->currentPacketTime(), 0u);
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(Seeking, KeyFrameSearchByFlags) {
+    // Every frame a key frame: the target itself, without a step back.
+    writer::RecordingSpec allKeys = recordingWithLengths(std::vector<std::uint32_t>(20, 30), 1);
+    // No entry carries 0x10, though every other bit is set: entry 0 always.
+    writer::RecordingSpec noKeys = recordingWithLengths(std::vector<std::uint32_t>(20, 30));
+    for (auto& frame : noKeys.frames) {
+        frame.indexFlags = ~std::uint32_t{0x10};
+    }
+    const struct {
+        const char* name;
+        const writer::RecordingSpec& spec;
+        std::vector<std::pair<rma::UINT32, std::uint32_t>> seeks;  // time, frame chosen
+    } cases[] = {
+        {"every frame a key frame", allKeys, {{0, 0}, {66, 1}, {67, 1}, {131, 1}, {132, 2}, {1000, 15}}},
+        {"no key-frame flag", noKeys, {{0, 0}, {500, 0}, {1254, 0}, {99999, 0}}},
+    };
+    for (const auto& [name, spec, seeks] : cases) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
+        ComponentUnderTest c(spec);
+        c.openWithHeaders();
+        for (const auto& [time, frame] : seeks) {
+            SCOPED_TRACE("Seek " + std::to_string(time));
+            const std::size_t calls = c.host.file().calls().size();
+            ASSERT_EQ(c.format->Seek(time), rma::PNR_OK);
+            EXPECT_EQ(callsFrom(c.host.file(), calls), std::vector<FileCall>{seekCall(chunkOffsets[frame])});
+            EXPECT_EQ(c.component->currentFrameNumber(), frame);
+            EXPECT_EQ(c.component->currentPacketTime(), frame * kPeriod66);
+            expectFirstFragmentOf(c, spec, frame, frame * kPeriod66);
+        }
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
+TEST(Seeking, TargetAtOrPastTheLastDeliverableFrameStartsTheSearchThere) {
+    writer::RecordingSpec twenty =
+        recordingWithLengths(std::vector<std::uint32_t>(20, 25), 8);  // keys 0, 8, 16
+    writer::RecordingSpec lastIsKey = recordingWithLengths(std::vector<std::uint32_t>(17, 25), 8);
+    writer::RecordingSpec twelveEntries = twenty;
+    twelveEntries.indexEntryCount = 12;
+    writer::RecordingSpec tenCounted = twenty;
+    tenCounted.totalFramesOverride = 10;
+    const struct {
+        const char* name;
+        const writer::RecordingSpec& spec;
+        rma::UINT32 time;
+        std::uint32_t keyFrame;
+    } cases[] = {
+        {"the last frame", twenty, 19 * 66, 16},
+        {"past the last frame", twenty, 25 * 66, 16},
+        {"the largest time", twenty, 0xFFFFFFFFu, 16},
+        {"past the end, last frame a key frame", lastIsKey, 0xFFFFFFFFu, 16},
+        {"past the last whole index entry", twelveEntries, 19 * 66, 8},
+        {"past dwTotalFrames", tenCounted, 15 * 66, 8},
+    };
+    for (const auto& [name, spec, time, keyFrame] : cases) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
+        ComponentUnderTest c(spec);
+        c.openWithHeaders();
+        const std::size_t calls = c.host.file().calls().size();
+        ASSERT_EQ(c.format->Seek(time), rma::PNR_OK);
+        EXPECT_EQ(callsFrom(c.host.file(), calls), std::vector<FileCall>{seekCall(chunkOffsets[keyFrame])});
+        EXPECT_EQ(c.component->currentFrameNumber(), keyFrame);
+        EXPECT_EQ(c.component->currentPacketTime(), keyFrame * kPeriod66);
+        ASSERT_EQ(c.events().back().kind, EventKind::SeekDone);
+        expectFirstFragmentOf(c, spec, keyFrame, keyFrame * kPeriod66);
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
+TEST(Seeking, SeekAfterTheStreamEndedResumesAtTheKeyFrame) {
+    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(20, 200), 8);
+    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    c.playToEnd();
+    ASSERT_EQ(c.events().back().kind, EventKind::StreamDone);
+    ASSERT_EQ(c.component->currentFrameNumber(), 20u);
+    ASSERT_EQ(c.format->Seek(10 * 66 + 5), rma::PNR_OK);
+    c.host.file().pumpAll();
+    ASSERT_EQ(c.events().back().kind, EventKind::SeekDone);
+    const std::size_t from = c.events().size();
+    c.playToEnd();
+    ASSERT_EQ(c.events().back().kind, EventKind::StreamDone);
+    const Reassembly played = reassemble(packetsFrom(c.events(), from));
+    EXPECT_EQ(played.violations, "");
+    ASSERT_EQ(played.frames.size(), 12u);
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        const std::uint32_t k = 8 + i;
+        EXPECT_EQ(played.frames[i].frameNumber, k);
+        EXPECT_EQ(played.frames[i].time, k * kPeriod66);
+        EXPECT_EQ(played.frames[i].bytes, travellingBytes(spec, k)) << "frame " << k;
+    }
+    EXPECT_EQ(c.finish(), "");
+}
+
+// The frame chunk reads follow the four reads of the header sequence.
+std::string frameReadLabel(std::size_t frameRead) {
+    return readBufferLabel(4 + frameRead);
+}
+
+TEST(Seeking, SeekWhileFragmentingGivesTheHeldFrameBackAndRestartsAtTheKeyFrame) {
+    // Three fragments per frame; key frames 0, 4 and 8.
+    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(10, 1000), 4);
+    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    for (int i = 0; i < 4; ++i) {  // frame 0 whole, then frame 1's fragment 0
+        c.format->GetPacket(0);
+        c.host.file().pumpAll();
+    }
+    ASSERT_EQ(c.component->readerState(), ReaderState::Fragmenting);
+    ASSERT_TRUE(c.component->holdsFrame());
+    ASSERT_EQ(countOf(c.host.ledger(), frameReadLabel(2)), 1u);
+
+    ASSERT_EQ(c.format->Seek(5 * 66), rma::PNR_OK);
+    // Given back at the Seek, before the file seek completes.
+    EXPECT_FALSE(c.component->holdsFrame());
+    EXPECT_EQ(countOf(c.host.ledger(), frameReadLabel(2)), 0u);
+    EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
+    EXPECT_EQ(c.format->GetPacket(0), rma::PNR_UNEXPECTED) << "no fragment of the abandoned frame";
+    c.host.file().pumpAll();
+    ASSERT_EQ(c.events().back().kind, EventKind::SeekDone);
+
+    const std::size_t from = c.events().size();
+    expectFirstFragmentOf(c, spec, 4, 4 * kPeriod66);
+    c.playToEnd();
+    const Reassembly played = reassemble(packetsFrom(c.events(), from));
+    EXPECT_EQ(played.violations, "");
+    ASSERT_EQ(played.frames.size(), 6u);
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(played.frames[i].frameNumber, 4 + i);
+        EXPECT_EQ(played.frames[i].bytes, travellingBytes(spec, 4 + i));
+    }
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(Seeking, SeekWhileAFrameReadIsOutstandingLeavesThatReadUnanswered) {
+    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(12, 300), 8);
+    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+    ASSERT_EQ(c.component->readerState(), ReaderState::FrameRead);
+    const std::size_t from = c.events().size();
+
+    ASSERT_EQ(c.format->Seek(9 * 66), rma::PNR_OK);
+    EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
+    ASSERT_EQ(c.host.file().pending(), 2u);
+    // The frame read completes first; it meets KeyFrameSeek and is refused.
+    ASSERT_TRUE(c.host.file().pump());
+    EXPECT_EQ(c.events().size(), from);
+    EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
+    EXPECT_FALSE(c.component->holdsFrame());
+    EXPECT_EQ(countOf(c.host.ledger(), frameReadLabel(1)), 0u) << "the refused read's buffer is not kept";
+    ASSERT_TRUE(c.host.file().pump());
+    EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
+    EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+    expectFirstFragmentOf(c, spec, 8, 8 * kPeriod66);
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(Seeking, SecondSeekReplacesTheFirstAndGetsTheOneAnswer) {
+    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 8);
+    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
+    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    const std::size_t calls = c.host.file().calls().size();
+    const std::size_t from = c.events().size();
+    ASSERT_EQ(c.format->Seek(9 * 66), rma::PNR_OK);
+    ASSERT_EQ(c.format->Seek(17 * 66), rma::PNR_OK);
+    EXPECT_EQ(callsFrom(c.host.file(), calls),
+              (std::vector<FileCall>{seekCall(chunkOffsets[8]), seekCall(chunkOffsets[16])}));
+    EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
+    EXPECT_EQ(c.component->currentFrameNumber(), 16u);
+    EXPECT_EQ(c.component->currentPacketTime(), 16 * kPeriod66);
+    ASSERT_TRUE(c.host.file().pump());
+    EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
+    EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+    ASSERT_TRUE(c.host.file().pump());  // the second completion is refused
+    EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
+    EXPECT_EQ(c.fileResponse->SeekDone(rma::PNR_OK), rma::PNR_UNEXPECTED);
+    EXPECT_EQ(c.events().size(), from + 1);
+    expectFirstFragmentOf(c, spec, 16, 16 * kPeriod66);
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(Seeking, GetPacketBetweenSeekAndSeekDoneIsRefused) {
+    ComponentUnderTest c(recordingWithLengths(std::vector<std::uint32_t>(10, 600), 4),
+                         {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    ASSERT_EQ(c.format->Seek(4 * 66), rma::PNR_OK);
+    const std::size_t calls = c.host.file().calls().size();
+    const std::size_t events = c.events().size();
+    const ReaderView before = viewOf(*c.component);
+    for (rma::UINT16 stream : {0, 1}) {
+        EXPECT_EQ(c.format->GetPacket(stream), rma::PNR_UNEXPECTED);
+    }
+    EXPECT_EQ(c.host.file().calls().size(), calls);
+    EXPECT_EQ(c.events().size(), events);
+    EXPECT_EQ(viewOf(*c.component), before);
+    c.host.file().pumpAll();
+    EXPECT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::SeekDone});
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(Seeking, FailedFileSeekReachesTheHostUnchanged) {
+    constexpr unsigned kKeyFrameSeekCall = 5;  // after 0, 88, the index chunk and 2048
+    for (rma::PN_RESULT status : {rma::PNR_INVALID_FILE, rma::PNR_OUTOFMEMORY, rma::PN_RESULT{0x80004005u}}) {
+        for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
+            SCOPED_TRACE(std::to_string(status) + (mode == Mode::Immediate ? " immediate" : " deferred"));
+            ComponentUnderTest c(recordingWithLengths(std::vector<std::uint32_t>(10, 50), 4), {.mode = mode});
+            c.openWithHeaders();
+            c.host.file().addFault(
+                fileFault(FileOp::Seek, kKeyFrameSeekCall, FaultAction::FailStatus, status));
+            const std::size_t from = c.events().size();
+            ASSERT_EQ(c.format->Seek(6 * 66), rma::PNR_OK);
+            c.host.file().pumpAll();
+            ASSERT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
+            EXPECT_EQ(c.events().back().status, status);
+            EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+            EXPECT_EQ(c.component->currentFrameNumber(), 4u);
+            EXPECT_EQ(c.component->currentPacketTime(), 4 * kPeriod66);
+            EXPECT_TRUE(c.reports().empty());
+            EXPECT_EQ(c.finish(), "");
+        }
+    }
+}
+
+TEST(Seeking, GetPacketFromInsideSeekDoneIsTaken) {
+    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(10, 700), 3);
+    ComponentUnderTest c(spec);
+    c.openWithHeaders();
+    std::optional<rma::PN_RESULT> inside;
+    c.host.response().onAnswer = [&](const Event& event) {
+        if (event.kind == EventKind::SeekDone) {
+            inside = c.format->GetPacket(0);
+        }
+    };
+    const std::size_t from = c.events().size();
+    ASSERT_EQ(c.format->Seek(7 * 66), rma::PNR_OK);
+    c.host.response().onAnswer = nullptr;
+    ASSERT_TRUE(inside.has_value()) << "SeekDone comes inside Seek";
+    EXPECT_EQ(*inside, rma::PNR_OK);
+    ASSERT_EQ(kindsFrom(c.events(), from),
+              (std::vector<EventKind>{EventKind::SeekDone, EventKind::PacketReady}));
+    const host::Fragment fragment = fragmentOf(c.events().back());
+    EXPECT_EQ(fragment.frameNumber, 6u);
+    EXPECT_EQ(fragment.fragmentNumber, 0u);
+    EXPECT_EQ(c.events().back().time, 6 * kPeriod66);
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(Seeking, RefusedSeekChangesNothingAndMakesNoFileCall) {
+    using Setup = std::function<void(ComponentUnderTest&)>;
+    const writer::RecordingSpec valid = recordingWithLengths(std::vector<std::uint32_t>(10, 700), 4);
+    writer::RecordingSpec noEntries = valid;
+    noEntries.indexEntryCount = 0;
+    writer::RecordingSpec partialEntry = valid;
+    partialEntry.indexSizeOverride = 14;
+    writer::RecordingSpec notAnIndex = valid;
+    notAnIndex.indexId = "JUNK";
+    const struct {
+        const char* name;
+        const writer::RecordingSpec& spec;
+        Setup setup;
+    } cases[] = {
+        {"before InitPlugin", valid, [](ComponentUnderTest&) {}},
+        {"file opened without InitPlugin", valid,
+         [](ComponentUnderTest& c) {
+             c.format->InitFileFormat(nullptr, c.host.formatResponse(), c.host.fileObject());
+             c.host.file().pumpAll();
+         }},
+        {"before the stream header", valid,
+         [](ComponentUnderTest& c) {
+             c.open();
+             c.format->GetFileHeader();
+             c.host.file().pumpAll();
+         }},
+        {"after Close", valid,
+         [](ComponentUnderTest& c) {
+             c.openWithHeaders();
+             c.format->GetPacket(0);
+             c.format->Close();
+         }},
+        {"index without entries", noEntries, [](ComponentUnderTest& c) { c.openWithHeaders(); }},
+        {"index shorter than one entry", partialEntry, [](ComponentUnderTest& c) { c.openWithHeaders(); }},
+        {"after \"Corrupt file: no index\"", notAnIndex, [](ComponentUnderTest& c) { c.openWithHeaders(); }},
+    };
+    for (const auto& [name, spec, setup] : cases) {
+        SCOPED_TRACE(name);
+        ComponentUnderTest c(spec);
+        setup(c);
+        const ReaderView before = viewOf(*c.component);
+        const std::size_t calls = c.host.file().calls().size();
+        const std::size_t events = c.events().size();
+        for (rma::UINT32 time : {0u, 5u * 66u, 0xFFFFFFFFu}) {
+            EXPECT_EQ(c.format->Seek(time), rma::PNR_UNEXPECTED) << "Seek " << time;
+        }
+        c.host.file().pumpAll();
+        EXPECT_EQ(viewOf(*c.component), before);
+        EXPECT_EQ(c.host.file().calls().size(), calls) << c.host.file().describeCalls();
+        EXPECT_EQ(c.events().size(), events);
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
+TEST(Seeking, FramePeriodZeroRefusesEverySeekButPlays) {
+    writer::RecordingSpec spec = recordingWithLengths({300, 800, 5}, 1);
+    spec.microSecPerFrame = 999;
+    ComponentUnderTest c(spec);
+    c.openWithHeaders();
+    const Event* header = c.host.response().last(EventKind::StreamHeaderReady);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header->values, nullptr);
+    EXPECT_EQ(header->values->ulong32("Duration"), 0u);
+    const std::size_t calls = c.host.file().calls().size();
+    const ReaderView before = viewOf(*c.component);
+    for (rma::UINT32 time : {0u, 1u, 1000u}) {
+        EXPECT_EQ(c.format->Seek(time), rma::PNR_UNEXPECTED) << "Seek " << time;
+    }
+    EXPECT_EQ(viewOf(*c.component), before);
+    EXPECT_EQ(c.host.file().calls().size(), calls);
+
+    const Reassembly played = reassemble(c.playToEnd());
+    EXPECT_EQ(played.violations, "");
+    ASSERT_EQ(played.frames.size(), 3u);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(played.frames[k].time, 0u);
+        EXPECT_EQ(played.frames[k].bytes, travellingBytes(spec, k));
+    }
+    EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
+    EXPECT_EQ(c.format->Seek(0), rma::PNR_UNEXPECTED);
+    EXPECT_EQ(c.finish(), "");
+}
+
+}  // namespace
+}  // namespace zevr::test
