@@ -1,0 +1,15 @@
+#include "event_loop.h"
+
+namespace zevr::player {
+
+std::size_t EventLoop::run(std::size_t limit) {
+    std::size_t ran = 0;
+    while (ran < limit && !tasks_.empty()) {
+        Task task = tasks_.pop();
+        task.handler(task.target);
+        ++ran;
+    }
+    return ran;
+}
+
+}  // namespace zevr::player

@@ -1,0 +1,71 @@
+// Reads the packets of stream 0 back as the renderer does: checks every
+// fragment header against the renderer's rules and reassembles the frames
+// into one reused frame buffer. A fragment that breaks a rule is reported to
+// the fault handler and drops the frame it belongs to; nothing in the
+// packets can make the checker fail otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/fragment_reader.h"
+#include "host/frame_assembler.h"
+
+namespace zevr::player {
+
+using host::Violation;
+
+struct FragmentFault {
+    Violation violation;
+    std::size_t packet;  // 0-based position of the packet in the stream
+    std::string detail;
+};
+
+// A reassembled frame; `bytes` stays valid until the next add().
+struct FrameView {
+    std::uint32_t frameNumber = 0;
+    std::uint32_t time = 0;
+    bool uncompressed = false;
+    std::uint16_t fragmentCount = 0;
+    std::span<const std::uint8_t> bytes;
+};
+
+class FragmentChecker {
+public:
+    explicit FragmentChecker(std::function<void(const FragmentFault&)> onFault)
+        : onFault_(std::move(onFault)) {}
+
+    // Takes the next packet's payload and time; returns the frame that this
+    // packet completed, if it completed one.
+    std::optional<FrameView> add(std::span<const std::uint8_t> payload, std::uint32_t time);
+    // The end of the stream: a frame still incomplete is a fault.
+    void finish();
+    // A seek: what came before it is abandoned without a fault.
+    void restart() noexcept { inFrame_ = false; }
+
+    std::size_t packets() const noexcept { return packets_; }
+    std::size_t faults() const noexcept { return faults_; }
+
+private:
+    void fault(Violation violation, std::string detail);
+    bool continues(const host::Fragment& fragment, std::uint32_t time);
+    std::optional<FrameView> append(const host::Fragment& fragment);
+
+    std::function<void(const FragmentFault&)> onFault_;
+    std::vector<std::uint8_t> frame_;  // kept across frames: no allocation per frame
+    bool inFrame_ = false;
+    std::uint32_t frameNumber_ = 0;
+    std::uint32_t time_ = 0;
+    bool uncompressed_ = false;
+    std::uint16_t fragmentCount_ = 0;
+    std::uint16_t nextNumber_ = 0;
+    std::size_t packets_ = 0;
+    std::size_t faults_ = 0;
+};
+
+}  // namespace zevr::player

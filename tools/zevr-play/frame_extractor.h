@@ -1,0 +1,30 @@
+// --extract: every reassembled frame written into a folder as a file that a
+// person can open: "frame-000123.jpg" when it starts with a JPEG
+// start-of-image marker, else "frame-000123.bin".
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "player_observer.h"
+
+namespace zevr::play {
+
+// The file name for frame `number` with these bytes.
+std::string extractedName(rma::UINT32 number, std::span<const std::uint8_t> bytes);
+
+class FrameExtractor final : public player::PlayerObserver {
+public:
+    explicit FrameExtractor(std::string folder) : folder_(std::move(folder)) {}
+
+    // Throws std::runtime_error when the file cannot be written.
+    void frame(const player::FrameView& frame) override;
+
+    std::size_t written() const noexcept { return written_; }
+
+private:
+    std::string folder_;
+    std::size_t written_ = 0;
+};
+
+}  // namespace zevr::play

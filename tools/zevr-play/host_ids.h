@@ -1,0 +1,16 @@
+// Identifiers private to this host. The platform's packet and property set
+// interfaces have no getters, so the host asks the objects the component
+// hands back for their host class through these; an object that the host's
+// factory did not make refuses them.
+#pragma once
+
+#include "rma/types.h"
+
+namespace zevr::player {
+
+inline constexpr rma::GUID kHostPacketId = {
+    0x7a657672, 0x706c, 0x6179, {0x70, 0x61, 0x63, 0x6b, 0x65, 0x74, 0x00, 0x01}};
+inline constexpr rma::GUID kHostValuesId = {
+    0x7a657672, 0x706c, 0x6179, {0x76, 0x61, 0x6c, 0x75, 0x65, 0x73, 0x00, 0x01}};
+
+}  // namespace zevr::player

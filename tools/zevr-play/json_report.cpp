@@ -1,0 +1,95 @@
+#include "json_report.h"
+
+namespace zevr::play {
+
+namespace {
+
+Json headerJson(const std::optional<player::Header>& header) {
+    if (!header) {
+        return nullptr;
+    }
+    Json out = Json::object();
+    out["status"] = statusJson(header->status);
+    out["properties"] = header->present ? propertiesJson(*header) : Json(nullptr);
+    return out;
+}
+
+template <class T, class Convert>
+Json listJson(const PlayReport::Capped<T>& list, Convert convert) {
+    Json out = Json::object();
+    out["count"] = list.count;
+    Json items = Json::array();
+    for (const auto& item : list.first) {
+        items.push_back(convert(item));
+    }
+    out["listed"] = items;
+    return out;
+}
+
+}  // namespace
+
+Json jsonReport(const PlayReport& report, const PlayContext& context) {
+    Json out = Json::object();
+    out["file"] = context.file;
+    out["fileSize"] = context.fileSize;
+    out["module"] = context.module;
+    if (report.plugin) {
+        Json plugin = Json::object();
+        addPluginFields(plugin, *report.plugin);
+        out["plugin"] = plugin;
+    } else {
+        out["plugin"] = nullptr;
+    }
+    if (report.format) {
+        Json format = Json::object();
+        addFormatFields(format, *report.format);
+        out["format"] = format;
+    } else {
+        out["format"] = nullptr;
+    }
+    out["init"] = report.init ? statusJson(*report.init) : Json(nullptr);
+    out["fileHeader"] = headerJson(report.fileHeaderAnswer);
+    out["streamHeader"] = headerJson(report.streamHeaderAnswer);
+
+    Json seeks = Json::array();
+    for (const auto& seek : report.seeks) {
+        Json item = Json::object();
+        item["time"] = seek.time;
+        item["refused"] = seek.refused;
+        item["status"] = statusJson(seek.status);
+        item["keyFrame"] = seek.keyFrame ? Json(*seek.keyFrame) : Json(nullptr);
+        item["keyFrameTime"] = seek.keyFrame ? Json(seek.keyFrameTime) : Json(nullptr);
+        seeks.push_back(item);
+    }
+    out["seeks"] = seeks;
+
+    out["frames"] = report.frames;
+    out["frameBytes"] = report.frameBytes;
+    out["uncompressedFrames"] = report.uncompressedFrames;
+    out["packets"] = report.packets;
+    out["packetBytes"] = report.packetBytes;
+    Json range = nullptr;
+    if (report.firstTime) {
+        range = Json::object();
+        range["first"] = *report.firstTime;
+        range["last"] = report.lastTime;
+    }
+    out["timeRange"] = range;
+    out["streamDone"] = context.outcome.streamDone;
+    out["stoppedAtLimit"] = context.outcome.stoppedAtLimit;
+    out["errors"] = listJson(report.errors, [](const player::ErrorReport& error) {
+        Json item = Json::object();
+        addErrorFields(item, error);
+        return item;
+    });
+    out["brokenPackets"] = listJson(report.fragmentFaults, [](const player::FragmentFault& fault) {
+        Json item = Json::object();
+        addFaultFields(item, fault);
+        return item;
+    });
+    out["hostErrors"] = listJson(report.hostErrors, [](const std::string& text) { return Json(text); });
+    out["exitStatus"] = context.exitStatus;
+    return out;
+}
+
+}  // namespace zevr::play

@@ -1,0 +1,152 @@
+// zevr-play [options] [FILE]: loads the zevrff module, plays a recording
+// through it as a RealSystem host would and shows what came back.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "event_lines.h"
+#include "frame_extractor.h"
+#include "json_report.h"
+#include "locations.h"
+#include "module_loader.h"
+#include "native_file.h"
+#include "observer_list.h"
+#include "play_context.h"
+#include "play_options.h"
+#include "play_report.h"
+#include "player.h"
+#include "progress_bar.h"
+#include "summary_text.h"
+
+namespace {
+
+using namespace zevr;
+
+void print(std::FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// A failure before playing starts: one line, exit status 2.
+int refuse(const std::string& message) {
+    print(stderr, "zevr-play: " + message + "\n");
+    return 2;
+}
+
+int run(int argc, char** argv) {
+    const play::ParsedCommand parsed = play::parseCommand(argc, argv);
+    print(stdout, parsed.output);
+    print(stderr, parsed.error);
+    if (!parsed.command) {
+        return parsed.exitStatus;
+    }
+    const play::PlayCommand& command = *parsed.command;
+
+    std::string path;
+    if (command.file) {
+        path = *command.file;
+    } else if (auto sample = play::samplePath(argc > 0 ? argv[0] : nullptr)) {
+        path = *sample;
+    } else {
+        return refuse("no FILE given, and the sample recording samples/sample.zevr is not there");
+    }
+    player::NativeFile::Opened opened = player::NativeFile::open(path);
+    if (!opened.file) {
+        return refuse("cannot open " + path + ": " + opened.error);
+    }
+    player::NativeFile& file = *opened.file;
+
+    const std::string modulePath =
+        command.plugin ? *command.plugin : play::defaultModulePath(argc > 0 ? argv[0] : nullptr);
+    player::LoadedModule::Loaded loaded = player::LoadedModule::load(modulePath);
+    if (!loaded.ok) {
+        return refuse("cannot load module " + modulePath + ": " + loaded.error);
+    }
+
+    if (command.extractDir) {
+        std::error_code error;
+        std::filesystem::create_directories(*command.extractDir, error);
+        if (error || !std::filesystem::is_directory(*command.extractDir, error)) {
+            return refuse("cannot create " + *command.extractDir + ": " +
+                          (error ? error.message() : std::string("not a folder")));
+        }
+    }
+
+    play::PlayReport report;
+    play::ObserverList observers;
+    observers.add(report);
+    std::unique_ptr<play::EventLines> events;
+    if (command.events) {
+        events = std::make_unique<play::EventLines>(stdout);
+        observers.add(*events);
+    }
+    std::unique_ptr<play::FrameExtractor> extractor;
+    if (command.extractDir) {
+        extractor = std::make_unique<play::FrameExtractor>(*command.extractDir);
+        observers.add(*extractor);
+    }
+    std::unique_ptr<play::ProgressBar> progress;
+    if (!command.quiet && play::ProgressBar::isTerminal(stderr)) {
+        progress = std::make_unique<play::ProgressBar>(stderr);
+        observers.add(*progress);
+    }
+
+    player::PlayOptions options;
+    options.seeks = command.seeks;
+    options.maxPackets = command.maxPackets;
+    options.delivery = command.syncIo ? player::RealFileObject::Delivery::Immediate
+                                      : player::RealFileObject::Delivery::Deferred;
+
+    play::PlayContext context;
+    context.file = path;
+    context.fileSize = file.size();
+    context.module = modulePath;
+    {
+        // Gone, with every reference on the component, before the module goes.
+        player::Player player(loaded.module.entry(), file, observers);
+        context.outcome = player.play(options);
+    }
+    if (progress) {
+        progress->clear();
+    }
+    if (context.outcome.setupError) {
+        return refuse("cannot use module " + modulePath + ": " + *context.outcome.setupError);
+    }
+    context.exitStatus = play::exitStatusFor(context.outcome);
+
+    if (command.json) {
+        print(stdout,
+              play::jsonReport(report, context).dump(2, ' ', false, play::Json::error_handler_t::replace) +
+                  "\n");
+    } else if (command.quiet) {
+        print(stderr, play::errorLines(report));
+    } else if (!command.events) {
+        print(stdout, play::summaryText(report, context));
+    }
+    if (std::fflush(stdout) != 0) {
+        return refuse("cannot write the output");
+    }
+    return context.exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The same bytes on every system: no CR before each line break.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        print(stderr, std::string("zevr-play: ") + e.what() + "\n");
+        return 2;
+    }
+}

@@ -1,0 +1,75 @@
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "native_file.h"
+
+namespace zevr::player {
+
+NativeFile::Opened NativeFile::open(const std::string& path) {
+    Opened opened;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        opened.error = std::strerror(errno);
+        return opened;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        opened.error = std::strerror(errno);
+        ::close(fd);
+        return opened;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        opened.error = std::strerror(EISDIR);
+        ::close(fd);
+        return opened;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        opened.error = "not a regular file";
+        ::close(fd);
+        return opened;
+    }
+    opened.file.emplace(NativeFile(fd, static_cast<std::uint64_t>(info.st_size)));
+    return opened;
+}
+
+void NativeFile::closeHandle() noexcept {
+    if (open_) {
+        ::close(handle_);
+        open_ = false;
+    }
+}
+
+bool NativeFile::seek(std::uint64_t offset) noexcept {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+        return false;
+    }
+    return ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::optional<std::size_t> NativeFile::read(std::uint8_t* out, std::size_t count) noexcept {
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t got = ::read(handle_, out + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;  // the end of the file
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace zevr::player
+
+#endif

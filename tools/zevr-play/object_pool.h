@@ -1,0 +1,60 @@
+// Recycles host objects: an object whose last reference goes comes back
+// here and is handed out again by the next acquire, so that playing makes
+// no allocation per packet once the pool has grown to what one frame needs.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace zevr::player {
+
+template <class T>
+class ObjectPool {
+public:
+    ObjectPool() = default;
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+
+    // An object holding one reference for the caller. Among the free ones
+    // it takes the one that `better` ranks first (better(a, b): a is
+    // preferred over b); a new one when none is free.
+    template <class Better>
+    T* acquire(Better better) {
+        if (free_.empty()) {
+            all_.push_back(std::make_unique<T>(*this));
+            free_.reserve(all_.size());
+            T* made = all_.back().get();
+            made->takeCreationReference();
+            return made;
+        }
+        std::size_t best = free_.size() - 1;  // the most recently recycled
+        for (std::size_t i = 0; i + 1 < free_.size(); ++i) {
+            if (better(*free_[i], *free_[best])) {
+                best = i;
+            }
+        }
+        T* chosen = free_[best];
+        free_[best] = free_.back();
+        free_.pop_back();
+        chosen->takeCreationReference();
+        return chosen;
+    }
+
+    T* acquire() {
+        return acquire([](const T&, const T&) { return false; });
+    }
+
+    // Called by the object when its last reference goes. Never allocates:
+    // the free list has room for every object.
+    void recycle(T* object) noexcept { free_.push_back(object); }
+
+    std::size_t created() const noexcept { return all_.size(); }
+    std::size_t inUse() const noexcept { return all_.size() - free_.size(); }
+
+private:
+    std::vector<std::unique_ptr<T>> all_;
+    std::vector<T*> free_;
+};
+
+}  // namespace zevr::player

@@ -1,0 +1,12 @@
+#include "play_context.h"
+
+namespace zevr::play {
+
+int exitStatusFor(const player::PlayOutcome& outcome) {
+    const bool clean = outcome.errorReports == 0 && outcome.fragmentFaults == 0 && outcome.hostErrors == 0 &&
+                       !outcome.failedAnswer;
+    const bool finished = outcome.streamDone || outcome.stoppedAtLimit;
+    return clean && finished ? 0 : 1;
+}
+
+}  // namespace zevr::play

@@ -1,0 +1,34 @@
+// zevr-play's command line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rma/types.h"
+
+namespace zevr::play {
+
+struct PlayCommand {
+    std::optional<std::string> file;  // empty: the sample recording
+    std::optional<std::string> plugin;
+    std::vector<rma::UINT32> seeks;
+    std::optional<std::size_t> maxPackets;
+    std::optional<std::string> extractDir;
+    bool json = false;
+    bool events = false;
+    bool quiet = false;
+    bool syncIo = false;
+};
+
+struct ParsedCommand {
+    std::optional<PlayCommand> command;  // empty: exit with `exitStatus`
+    int exitStatus = 0;
+    std::string output;  // --help or --version text for standard output
+    std::string error;   // a usage error for standard error
+};
+
+ParsedCommand parseCommand(int argc, const char* const* argv);
+
+}  // namespace zevr::play

@@ -1,0 +1,412 @@
+#include "player.h"
+
+#include <exception>
+
+#include "pooled_packet.h"
+#include "result_text.h"
+#include "rma/guids.h"
+
+namespace zevr::player {
+
+namespace {
+
+// A list of the component's texts, ending with an empty entry; bounded, in
+// case the end is missing.
+std::vector<std::string> textList(const char** list) {
+    std::vector<std::string> texts;
+    constexpr std::size_t kMaxEntries = 64;
+    for (std::size_t i = 0; list != nullptr && i < kMaxEntries && list[i] != nullptr && list[i][0] != '\0';
+         ++i) {
+        texts.emplace_back(list[i]);
+    }
+    return texts;
+}
+
+std::optional<std::string> text(const char* value) {
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+const char* requestName(int request) {
+    static constexpr const char* kNames[] = {"nothing",         "InitFileFormat", "GetFileHeader",
+                                             "GetStreamHeader", "Seek",           "GetPacket"};
+    return kNames[request];
+}
+
+}  // namespace
+
+Player::Player(RMACreateInstanceFunction entry, NativeFile& file, PlayerObserver& observer)
+    : entry_(entry),
+      file_(file),
+      observer_(observer),
+      sink_([this](const ErrorReport& report) {
+          ++outcome_.errorReports;
+          observer_.errorReport(report);
+      }),
+      context_(factory_, sink_),
+      response_(*this),
+      fileObject_(file, factory_, loop_, RealFileObject::Delivery::Deferred),
+      checker_([this](const FragmentFault& fault) { observer_.fragmentFault(fault); }) {}
+
+Player::~Player() {
+    tearDown();
+}
+
+PlayOutcome Player::play(const PlayOptions& options) {
+    options_ = options;
+    outcome_ = {};
+    fileObject_.setDelivery(options.delivery);
+    if (!setUp()) {
+        tearDown();
+        return outcome_;
+    }
+    schedule(Request::InitFileFormat);
+    runLoop();
+    if (awaiting_ != Request::None && !stopped_) {
+        hostError(std::string("no answer to ") + requestName(static_cast<int>(awaiting_)));
+    }
+    tearDown();
+    checkLeaks();
+    outcome_.fragmentFaults = checker_.faults();
+    return outcome_;
+}
+
+bool Player::setUp() {
+    if (entry_ == nullptr) {
+        outcome_.setupError = "no entry point";
+        return false;
+    }
+    rma::PN_RESULT created = entry_(component_.receive());
+    if (created != rma::PNR_OK || !component_) {
+        outcome_.setupError = RMA_ENTRY_NAME " failed: " + resultText(created);
+        component_.reset();
+        return false;
+    }
+    component_->QueryInterface(rma::IID_IRMAPlugin, plugin_.receiveVoid());
+    if (!plugin_) {
+        outcome_.setupError = "the component offers no IRMAPlugin";
+        return false;
+    }
+    component_->QueryInterface(rma::IID_IRMAFileFormatObject, format_.receiveVoid());
+    if (!format_) {
+        outcome_.setupError = "the component offers no IRMAFileFormatObject";
+        return false;
+    }
+
+    PluginInfo plugin;
+    rma::BOOL loadMultiple = rma::kFalse;
+    const char* description = nullptr;
+    const char* copyright = nullptr;
+    const char* moreInfo = nullptr;
+    plugin.status = plugin_->GetPluginInfo(loadMultiple, description, copyright, moreInfo, plugin.version);
+    plugin.loadMultiple = loadMultiple != rma::kFalse;
+    plugin.description = text(description);
+    plugin.copyright = text(copyright);
+    plugin.moreInfo = text(moreInfo);
+    observer_.pluginInfo(plugin);
+
+    rma::PN_RESULT init = plugin_->InitPlugin(&context_);
+    if (init != rma::PNR_OK) {
+        hostError("InitPlugin failed: " + resultText(init));
+        return false;
+    }
+
+    FormatInfo format;
+    const char** mimeTypes = nullptr;
+    const char** extensions = nullptr;
+    const char** openNames = nullptr;
+    format.status = format_->GetFileFormatInfo(mimeTypes, extensions, openNames);
+    format.mimeTypes = textList(mimeTypes);
+    format.extensions = textList(extensions);
+    format.openNames = textList(openNames);
+    observer_.formatInfo(format);
+    return true;
+}
+
+void Player::tearDown() noexcept {
+    if (format_) {
+        format_->Close();
+    }
+    // Nothing more may reach the component, and nothing of ours keeps it.
+    fileObject_.shutdown();
+    loop_.clear();
+    format_.reset();
+    plugin_.reset();
+    component_.reset();  // the last Release: the component goes
+}
+
+void Player::checkLeaks() {
+    auto leaked = [this](const char* what, std::size_t count) {
+        if (count > 0) {
+            hostError(std::to_string(count) + " " + what +
+                      " still referenced after the component's last Release");
+        }
+    };
+    leaked("buffers", factory_.buffers().inUse);
+    leaked("packets", factory_.packets().inUse);
+    leaked("property sets", factory_.values().inUse);
+    // Each holds only the host's own creation reference when all is given back.
+    auto extra = [](rma::UINT32 references) { return references > 1 ? std::size_t{references - 1} : 0; };
+    leaked("references on the class factory", extra(factory_.references()));
+    leaked("references on the error sink", extra(sink_.references()));
+    leaked("references on the format response", extra(response_.references()));
+    leaked("references on the file object", extra(fileObject_.references()));
+    const std::size_t overReleases = factory_.overReleases() + sink_.overReleases() +
+                                     response_.overReleases() + fileObject_.overReleases() +
+                                     context_.overReleases();
+    if (overReleases > 0) {
+        hostError(std::to_string(overReleases) + " Release calls on host objects that held no reference");
+    }
+}
+
+void Player::runLoop() {
+    // Reading forward, every file operation moves on by at least a chunk
+    // header, so no honest answer needs more operations than this.
+    const std::size_t maxOperations = static_cast<std::size_t>(file_.size() / 8) + 64;
+    while (!stopped_ && !loop_.idle()) {
+        loop_.run(1);
+        if (fileObject_.operations() - operationsAtAnswer_ > maxOperations) {
+            hostError("no answer to " + std::string(requestName(static_cast<int>(awaiting_))) + " after " +
+                      std::to_string(maxOperations) + " file operations");
+            stopped_ = true;
+        }
+    }
+}
+
+void Player::schedule(Request next) {
+    next_ = next;
+    loop_.post(&Player::step, this);
+}
+
+void Player::step(void* self) {
+    auto* player = static_cast<Player*>(self);
+    Request request = player->next_;
+    player->next_ = Request::None;
+    if (!player->stopped_ && request != Request::None) {
+        player->makeRequest(request);
+    }
+}
+
+void Player::makeRequest(Request request) {
+    if (request == Request::Seek) {
+        nextSeek();
+        return;
+    }
+    awaiting_ = request;
+    rma::PN_RESULT result = rma::PNR_OK;
+    switch (request) {
+        case Request::InitFileFormat:
+            result = format_->InitFileFormat(nullptr, &response_, &fileObject_);
+            break;
+        case Request::FileHeader: result = format_->GetFileHeader(); break;
+        case Request::StreamHeader: result = format_->GetStreamHeader(0); break;
+        case Request::Packet: result = format_->GetPacket(0); break;
+        case Request::Seek:
+        case Request::None: break;
+    }
+    // Refused, and not answered inside the call either.
+    if (result != rma::PNR_OK && awaiting_ == request) {
+        awaiting_ = Request::None;
+        hostError(std::string(requestName(static_cast<int>(request))) + " refused: " + resultText(result));
+        stopped_ = true;
+    }
+}
+
+// The seeks asked for, one after the other; then the packets.
+void Player::nextSeek() {
+    while (seekIndex_ < options_.seeks.size()) {
+        const rma::UINT32 time = options_.seeks[seekIndex_];
+        awaiting_ = Request::Seek;
+        rma::PN_RESULT result = format_->Seek(time);
+        if (result == rma::PNR_OK || awaiting_ != Request::Seek) {
+            return;  // the answer comes, or came inside the call
+        }
+        awaiting_ = Request::None;
+        observer_.seekRefused(time, result);
+        ++seekIndex_;
+    }
+    if (options_.maxPackets && *options_.maxPackets == 0) {
+        outcome_.stoppedAtLimit = true;
+        return;
+    }
+    makeRequest(Request::Packet);
+}
+
+void Player::answered() noexcept {
+    awaiting_ = Request::None;
+    operationsAtAnswer_ = fileObject_.operations();
+}
+
+// True when the answer is the one awaited; otherwise it is a host error and
+// nothing follows from it.
+bool Player::expect(Request request, const char* answer) {
+    if (awaiting_ != request) {
+        hostError(std::string(answer) + " while waiting for " +
+                  (awaiting_ == Request::None
+                       ? std::string("no answer")
+                       : std::string("the answer to ") + requestName(static_cast<int>(awaiting_))));
+        return false;
+    }
+    answered();
+    return true;
+}
+
+void Player::hostError(const std::string& text) {
+    ++outcome_.hostErrors;
+    observer_.hostError(text);
+}
+
+void Player::failed(const char* what) noexcept {
+    stopped_ = true;
+    ++outcome_.hostErrors;
+    try {
+        observer_.hostError(std::string("the host failed: ") + what);
+    } catch (...) {
+    }
+}
+
+Header Player::readHeader(rma::PN_RESULT status, rma::IRMAValues* values) {
+    Header header;
+    header.status = status;
+    header.present = values != nullptr;
+    if (values == nullptr) {
+        return header;
+    }
+    PooledValues* own = PooledValues::fromInterface(values);
+    if (own == nullptr) {
+        hostError("a header that the host's class factory did not make");
+        return header;
+    }
+    for (const auto& property : own->properties()) {
+        HeaderProperty out;
+        out.name = property.name;
+        out.kind = property.kind;
+        out.value = property.value;
+        if (property.kind == PooledValues::Kind::CString) {
+            out.text = cstringText(property.buffer.get());
+        } else if (property.kind == PooledValues::Kind::Buffer && property.buffer->GetBuffer() != nullptr) {
+            const rma::UINT8* bytes = property.buffer->GetBuffer();
+            out.bytes.assign(bytes, bytes + property.buffer->GetSize());
+        }
+        header.properties.push_back(std::move(out));
+    }
+    return header;
+}
+
+void Player::initDone(rma::PN_RESULT status) {
+    observer_.initDone(status);
+    if (!expect(Request::InitFileFormat, "InitDone")) {
+        return;
+    }
+    if (status != rma::PNR_OK) {
+        outcome_.failedAnswer = true;
+        return;
+    }
+    schedule(Request::FileHeader);
+}
+
+void Player::fileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* values) {
+    observer_.fileHeader(readHeader(status, values));
+    if (!expect(Request::FileHeader, "FileHeaderReady")) {
+        return;
+    }
+    if (status != rma::PNR_OK) {
+        outcome_.failedAnswer = true;
+        return;
+    }
+    schedule(Request::StreamHeader);
+}
+
+void Player::streamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* values) {
+    observer_.streamHeader(readHeader(status, values));
+    if (!expect(Request::StreamHeader, "StreamHeaderReady")) {
+        return;
+    }
+    if (status != rma::PNR_OK) {
+        outcome_.failedAnswer = true;
+        return;
+    }
+    schedule(Request::Seek);
+}
+
+void Player::seekDone(rma::PN_RESULT status) {
+    const rma::UINT32 time = seekIndex_ < options_.seeks.size() ? options_.seeks[seekIndex_] : 0;
+    observer_.seekDone(time, status);
+    if (!expect(Request::Seek, "SeekDone")) {
+        return;
+    }
+    if (status != rma::PNR_OK) {
+        outcome_.failedAnswer = true;
+    }
+    // Delivery starts again at a key frame; what was held before is gone.
+    checker_.restart();
+    ++seekIndex_;
+    schedule(Request::Seek);
+}
+
+void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
+    PooledPacket* own = PooledPacket::fromInterface(packet);
+    const bool awaited = awaiting_ == Request::Packet;
+    if (own == nullptr) {
+        hostError(packet == nullptr ? "PacketReady without a packet"
+                                    : "a packet that the host's class factory did not make");
+    } else {
+        PacketView view;
+        view.time = own->time();
+        view.stream = own->stream();
+        view.asmFlags = own->asmFlags();
+        view.asmRule = own->asmRule();
+        if (rma::IRMABuffer* buffer = own->buffer(); buffer != nullptr && buffer->GetBuffer() != nullptr) {
+            view.payload = std::span<const std::uint8_t>(buffer->GetBuffer(), buffer->GetSize());
+        }
+        const host::DecodedFragment decoded = host::decodeFragment(view.payload);
+        if (decoded.ok()) {
+            view.fragment = decoded.fragment;
+        }
+        ++outcome_.packets;
+        outcome_.packetBytes += view.payload.size();
+        observer_.packet(view);
+        if (std::optional<FrameView> frame = checker_.add(view.payload, view.time)) {
+            ++outcome_.frames;
+            outcome_.frameBytes += frame->bytes.size();
+            observer_.frame(*frame);
+        }
+    }
+    if (status != rma::PNR_OK) {
+        hostError("PacketReady with " + resultText(status));
+    }
+    if (!awaited) {
+        expect(Request::Packet, "PacketReady");
+        return;
+    }
+    answered();
+    if (options_.maxPackets && outcome_.packets >= *options_.maxPackets) {
+        outcome_.stoppedAtLimit = true;
+        return;
+    }
+    // Each packet brings at least one byte of the file after the last seek.
+    if (outcome_.packets > file_.size() + 16) {
+        hostError("more packets than the file has bytes");
+        stopped_ = true;
+        return;
+    }
+    schedule(Request::Packet);
+}
+
+void Player::streamDone(rma::UINT16 stream) {
+    observer_.streamDone(stream);
+    // After an index failure the stream ends before the stream header's
+    // answer, which still follows.
+    if (awaiting_ == Request::StreamHeader) {
+        return;
+    }
+    if (!expect(Request::Packet, "StreamDone")) {
+        return;
+    }
+    checker_.finish();
+    outcome_.streamDone = true;
+}
+
+}  // namespace zevr::player

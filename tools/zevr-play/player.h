@@ -1,0 +1,113 @@
+// One playing of one recording with one component: the host's objects wired
+// together and the exchange with the component, from RMACreateInstance to
+// its last Release. The player makes each request from its event loop once
+// the answer to the one before has come, checks and reassembles every packet,
+// and tells an observer everything that happens, in order.
+//
+// The module must stay loaded until play() has returned.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error_sink.h"
+#include "event_loop.h"
+#include "format_response.h"
+#include "fragment_checker.h"
+#include "host_context.h"
+#include "native_file.h"
+#include "player_observer.h"
+#include "pooled_class_factory.h"
+#include "real_file_object.h"
+#include "rma/entry.h"
+#include "rma/file_format.h"
+#include "rma/plugin.h"
+#include "rma/ref_ptr.h"
+
+namespace zevr::player {
+
+struct PlayOptions {
+    // Each made after the stream header and before the first packet, in order.
+    std::vector<rma::UINT32> seeks;
+    std::optional<std::size_t> maxPackets;
+    RealFileObject::Delivery delivery = RealFileObject::Delivery::Deferred;
+};
+
+struct PlayOutcome {
+    // The component could not be set up: no component, or one without the
+    // plug-in or file-format interface. Nothing else is meaningful then.
+    std::optional<std::string> setupError;
+    bool streamDone = false;      // the stream ended with StreamDone during playback
+    bool stoppedAtLimit = false;  // maxPackets packets arrived
+    bool failedAnswer = false;    // an answer carried a failure status
+    std::size_t packets = 0;
+    std::size_t packetBytes = 0;
+    std::size_t frames = 0;
+    std::size_t frameBytes = 0;
+    std::size_t errorReports = 0;
+    std::size_t fragmentFaults = 0;
+    std::size_t hostErrors = 0;
+};
+
+class Player final : private AnswerHandler {
+public:
+    Player(RMACreateInstanceFunction entry, NativeFile& file, PlayerObserver& observer);
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+    ~Player() override;
+
+    PlayOutcome play(const PlayOptions& options);
+
+private:
+    enum class Request { None, InitFileFormat, FileHeader, StreamHeader, Seek, Packet };
+
+    bool setUp();
+    void tearDown() noexcept;
+    void runLoop();
+    void schedule(Request next);
+    static void step(void* self);
+    void makeRequest(Request request);
+    void nextSeek();
+    void answered() noexcept;
+    bool expect(Request request, const char* answer);
+    void hostError(const std::string& text);
+    Header readHeader(rma::PN_RESULT status, rma::IRMAValues* values);
+    void checkLeaks();
+
+    void initDone(rma::PN_RESULT status) override;
+    void packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) override;
+    void seekDone(rma::PN_RESULT status) override;
+    void fileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
+    void streamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
+    void streamDone(rma::UINT16 stream) override;
+    void failed(const char* what) noexcept override;
+
+    RMACreateInstanceFunction entry_;
+    NativeFile& file_;
+    PlayerObserver& observer_;
+    PlayOptions options_;
+    PlayOutcome outcome_;
+
+    // Declared before the component's references: they outlive them.
+    PooledClassFactory factory_;
+    ErrorSink sink_;
+    HostContext context_;
+    FormatResponse response_;
+    EventLoop loop_;
+    RealFileObject fileObject_;
+    FragmentChecker checker_;
+
+    rma::RefPtr<rma::IUnknown> component_;
+    rma::RefPtr<rma::IRMAPlugin> plugin_;
+    rma::RefPtr<rma::IRMAFileFormatObject> format_;
+
+    Request awaiting_ = Request::None;  // whose answer is due
+    Request next_ = Request::None;      // the request the loop makes next
+    std::size_t seekIndex_ = 0;
+    std::size_t operationsAtAnswer_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace zevr::player

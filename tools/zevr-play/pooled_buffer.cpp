@@ -1,0 +1,40 @@
+#include "pooled_buffer.h"
+
+#include <cstring>
+#include <new>
+
+namespace zevr::player {
+
+rma::PN_RESULT PooledBuffer::SetSize(rma::UINT32 length) {
+    if (length > capacity_) {
+        // Not zeroed: the caller writes every byte it asked for.
+        std::unique_ptr<rma::UINT8[]> grown(new (std::nothrow) rma::UINT8[length]);
+        if (!grown) {
+            return rma::PNR_OUTOFMEMORY;
+        }
+        if (size_ > 0) {
+            std::memcpy(grown.get(), storage_.get(), size_);
+        }
+        storage_ = std::move(grown);
+        capacity_ = length;
+    }
+    size_ = length;
+    return rma::PNR_OK;
+}
+
+rma::PN_RESULT PooledBuffer::Set(const rma::UINT8* data, rma::UINT32 length) {
+    if (data == nullptr && length > 0) {
+        return rma::PNR_UNEXPECTED;
+    }
+    size_ = 0;  // nothing old needs to survive the growth
+    rma::PN_RESULT result = SetSize(length);
+    if (result != rma::PNR_OK) {
+        return result;
+    }
+    if (length > 0) {
+        std::memmove(storage_.get(), data, length);
+    }
+    return rma::PNR_OK;
+}
+
+}  // namespace zevr::player

@@ -1,0 +1,51 @@
+// The host's class factory. It recycles buffers, packets and property sets
+// through pools: in the steady state of playing, every fragment buffer and
+// packet the component asks for is one it gave back before, and the file
+// object's read buffer is the one that held the previous frame.
+//
+// The factory owns the storage of everything it made, so it must outlive
+// every user of those objects.
+#pragma once
+
+#include <cstddef>
+
+#include "object_pool.h"
+#include "pooled_buffer.h"
+#include "pooled_packet.h"
+#include "pooled_values.h"
+#include "ref_counted.h"
+#include "rma/class_factory.h"
+#include "rma/ref_ptr.h"
+
+namespace zevr::player {
+
+class PooledClassFactory final
+    : public RefCounted<rma::IRMACommonClassFactory, rma::IID_IRMACommonClassFactory> {
+public:
+    struct Counts {
+        std::size_t created = 0;  // objects made since the start
+        std::size_t inUse = 0;    // objects holding references now
+    };
+
+    PooledClassFactory() { takeCreationReference(); }
+
+    // IRMABuffer, IRMAPacket or IRMAValues, holding one reference for the
+    // caller. An unknown class stores nullptr and returns PNR_NOINTERFACE.
+    rma::PN_RESULT RMA_STDCALL CreateInstance(const rma::GUID& classId, void** object) override;
+
+    // A buffer of `size` bytes for the file object to read into: the free
+    // buffer that holds enough already, or else the largest one, grown. Empty
+    // when the memory cannot be had.
+    rma::RefPtr<PooledBuffer> readBuffer(rma::UINT32 size);
+
+    Counts buffers() const noexcept { return {buffers_.created(), buffers_.inUse()}; }
+    Counts packets() const noexcept { return {packets_.created(), packets_.inUse()}; }
+    Counts values() const noexcept { return {values_.created(), values_.inUse()}; }
+
+private:
+    ObjectPool<PooledBuffer> buffers_;
+    ObjectPool<PooledPacket> packets_;
+    ObjectPool<PooledValues> values_;
+};
+
+}  // namespace zevr::player

@@ -1,0 +1,57 @@
+// A first-in first-out queue over one growing array. Unlike std::deque it
+// allocates only when it grows past its largest size so far, so a queue that
+// is filled and drained in a steady rhythm never allocates again.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace zevr::player {
+
+template <class T>
+class RingQueue {
+public:
+    bool empty() const noexcept { return count_ == 0; }
+    std::size_t size() const noexcept { return count_; }
+
+    void push(T item) {
+        if (count_ == slots_.size()) {
+            grow();
+        }
+        slots_[(head_ + count_) & (slots_.size() - 1)] = std::move(item);
+        ++count_;
+    }
+
+    // The queue must not be empty.
+    T pop() noexcept {
+        T item = std::move(slots_[head_]);
+        slots_[head_] = T{};
+        head_ = (head_ + 1) & (slots_.size() - 1);
+        --count_;
+        return item;
+    }
+
+    void clear() noexcept {
+        while (!empty()) {
+            pop();
+        }
+    }
+
+private:
+    // The size stays a power of two, so that wrapping is a mask.
+    void grow() {
+        std::vector<T> bigger(slots_.empty() ? 8 : slots_.size() * 2);
+        for (std::size_t i = 0; i < count_; ++i) {
+            bigger[i] = std::move(slots_[(head_ + i) & (slots_.size() - 1)]);
+        }
+        slots_ = std::move(bigger);
+        head_ = 0;
+    }
+
+    std::vector<T> slots_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
+}  // namespace zevr::player
