@@ -81,6 +81,8 @@ def build(frames, *, micro_sec=66666, audio_first=False, audio=False, db=False, 
     for k, (data, key) in enumerate(frames):
         start = len(content)
         if rec_lists:
+            # Indexed as a list (AVIIF_LIST), ahead of the chunks inside it.
+            index.append((b"LIST", 0x01, movi_type_offset + 4 + len(content), 0))
             content.extend(b"LIST\0\0\0\0rec ")
         if has_audio:
             add(audio_id, frame_bytes(1000 + k, 32), 0x10)
@@ -90,7 +92,12 @@ def build(frames, *, micro_sec=66666, audio_first=False, audio=False, db=False, 
         if movi_junk and k % 3 == 1:
             content.extend(chunk(b"JUNK", bytes(5)))
         if rec_lists:
-            struct.pack_into("<I", content, start + 4, len(content) - start - 8)
+            size = len(content) - start - 8
+            struct.pack_into("<I", content, start + 4, size)
+            if index[-1][0] != b"LIST":
+                list_entry = next(i for i in range(len(index) - 1, -1, -1) if index[i][0] == b"LIST")
+                cid, flags, pos, _ = index[list_entry]
+                index[list_entry] = (cid, flags, pos, size)
     movi = list_chunk(b"movi", bytes(content))
 
     body = b"AVI " + hdrl + movi
@@ -187,6 +194,14 @@ def write_opendml_over_4gib(path):
         f.truncate(f.tell())
 
 
+def write_opendml_sparse(path):
+    # About 1.3 GB of frames that take no disk space, so that a run takes a while.
+    frames = [(32000000, k % 10 == 0, None) for k in range(40)]
+    with open(path, "wb") as f:
+        OpenDml(f).write([frames[:20], frames[20:]])
+        f.truncate(f.tell())
+
+
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -203,6 +218,7 @@ KINDS = {
     "frame_too_large": lambda p: write(p, build([(b"x" * 100, True), (bytes(32112151), False)])),
     "index_past_end": None,  # made below
     "opendml_over_4gib": write_opendml_over_4gib,
+    "opendml_sparse": write_opendml_sparse,
 }
 
 

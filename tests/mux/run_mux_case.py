@@ -11,6 +11,8 @@ import argparse
 import os
 import pty
 import shutil
+import signal
+import time
 import subprocess
 import sys
 
@@ -214,10 +216,28 @@ def opendml_large(c):
     source = c.ffmpeg("in.avi", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25", "-frames:v", "1300",
                       "-c:v", "rawvideo", "-pix_fmt", "bgr24")
     with open(source, "rb") as f:
-        f.seek(1 << 30)
-        expect(b"AVIX" in f.read(16 << 20) or os.path.getsize(source) > (1 << 30), "input under 1 GiB")
-    recording, _ = c.converts(source)
+        f.seek(4)
+        first_end = 8 + int.from_bytes(f.read(4), "little")
+        f.seek(first_end)
+        continuation = f.read(12)
+    expect(continuation[:4] == b"RIFF" and continuation[8:] == b"AVIX", "no AVIX chunk behind the first RIFF")
+    recording, result = c.converts(source)
     expect(len(recording["frames"]) == 1300, f"{len(recording['frames'])} frames")
+    expect("ignoring" not in result.stderr, f"an index was passed over: {result.stderr!r}")
+
+
+def interrupted_run_leaves_nothing(c):
+    source = c.fixture("opendml_sparse")
+    output = c.path("out.zevr")
+    process = subprocess.Popen([c.mux, source, output], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # Interrupt once the temporary file beside the output exists, while frames are being copied.
+    while process.poll() is None and not any(n.startswith(".out.zevr.") for n in os.listdir(c.work)):
+        time.sleep(0.001)
+    expect(process.poll() is None, "the run ended before it could be interrupted")
+    process.send_signal(signal.SIGINT)
+    process.communicate()
+    expect(process.returncode == -signal.SIGINT, f"exit status {process.returncode}")
+    c.no_leftovers(keep={"opendml_sparse.avi"})
 
 
 # Refusals ------------------------------------------------------------------
@@ -309,6 +329,7 @@ CASES = {
     "progress_on_terminal": progress_on_terminal,
     "help_and_version": help_and_version,
     "opendml_large": opendml_large,
+    "interrupted_run_leaves_nothing": interrupted_run_leaves_nothing,
     "refuse_not_riff": refuse_not_riff,
     "refuse_cut_short": refuse_cut_short,
     "refuse_index_past_end": refuse_index_past_end,

@@ -1,5 +1,6 @@
 #include "frame_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "chunk_id.h"
@@ -71,11 +72,14 @@ Result<std::vector<SourceFrame>> fromOpenDml(InputFile& input, const std::vector
 
 Result<std::vector<SourceFrame>> fromIdx1(InputFile& input, const AviStructure& avi, std::uint32_t stream) {
     const std::vector<Idx1Entry> entries = decodeIdx1(avi.idx1);
-    if (entries.empty()) return Failure{"it is empty"};
+    // Entries for "rec " lists stand ahead of the chunks inside them.
+    const auto firstChunkEntry = std::find_if(
+        entries.begin(), entries.end(), [](const Idx1Entry& entry) { return entry.id != FourCC("LIST"); });
+    if (firstChunkEntry == entries.end()) return Failure{"it lists no chunk"};
     auto first = firstDataChunk(input, avi.moviLists.front());
     if (!first) return Failure{first.error()};
     if (!*first) return Failure{"the \"movi\" list holds no chunk"};
-    const auto origin = idx1Origin(entries.front().offset, avi.moviLists.front().typeOffset, **first);
+    const auto origin = idx1Origin(firstChunkEntry->offset, avi.moviLists.front().typeOffset, **first);
     if (!origin) return Failure{"its offsets fit no position of the first chunk"};
     std::vector<SourceFrame> frames = framesFromIdx1(entries, *origin, stream);
     if (frames.empty()) return Failure{"it lists no frame of stream " + std::to_string(stream)};
