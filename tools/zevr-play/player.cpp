@@ -243,10 +243,10 @@ void Player::answered() noexcept {
 // nothing follows from it.
 bool Player::expect(Request request, const char* answer) {
     if (awaiting_ != request) {
-        hostError(std::string(answer) + " while waiting for " +
-                  (awaiting_ == Request::None
-                       ? std::string("no answer")
-                       : std::string("the answer to ") + requestName(static_cast<int>(awaiting_))));
+        hostError(std::string(answer) + (awaiting_ == Request::None
+                                             ? std::string(" when no answer was due")
+                                             : std::string(" while the answer to ") +
+                                                   requestName(static_cast<int>(awaiting_)) + " was due"));
         return false;
     }
     answered();

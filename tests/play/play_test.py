@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Runs zevr-play as a user would and checks what it prints against the
+recording itself, read here independently of the module.
+
+usage: play_test.py PLAYER FIXTURES SAMPLE FAKES CASE
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+PLAYER, FIXTURES, SAMPLE, FAKES, CASE = sys.argv[1:6]
+
+STREAM_HEADER_KEYS = ["StreamNumber", "Duration", "AvgBitRate", "Preroll", "Width", "Height",
+                      "MimeType", "MaxBitRate", "MaxPacketSize", "AvgPacketSize"]
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+def run(*args, cwd=None):
+    done = subprocess.run([PLAYER, *args], capture_output=True, cwd=cwd, timeout=120)
+    check(done.returncode >= 0, "zevr-play died of signal %d: %s" % (-done.returncode, args))
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def events(*args, expect_status=None, cwd=None):
+    status, out, err = run("--events", *args, cwd=cwd)
+    if expect_status is not None:
+        check(status == expect_status, "exit status %d, wanted %d: %s\n%s" % (status, expect_status, args, err))
+    check(out.endswith("\n"), "events must end with a line break")
+    return status, [json.loads(line) for line in out.splitlines()], out
+
+
+class Recording:
+    """The facts of a recording, straight from its bytes."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.bytes = f.read()
+        b = self.bytes
+        self.micro_sec_per_frame, = struct.unpack_from("<I", b, 32)
+        self.total_frames, = struct.unpack_from("<I", b, 48)
+        self.width, self.height = struct.unpack_from("<II", b, 64)
+        self.period = self.micro_sec_per_frame // 1000
+        movi_size, = struct.unpack_from("<I", b, 2040)
+        index_at = 2044 + movi_size
+        check(b[index_at:index_at + 4] == b"idx1", "%s has no index" % path)
+        size, = struct.unpack_from("<I", b, index_at + 4)
+        self.entries = [struct.unpack_from("<4sIII", b, index_at + 8 + 16 * k) for k in range(size // 16)]
+
+    def frame_bytes(self, k):
+        _, _, offset, length = self.entries[k]
+        start = 2044 + offset + 8
+        return self.bytes[start:start + length + (length & 1)]
+
+    def key_frame_for(self, time):
+        k = min(time // self.period, len(self.entries) - 1)
+        while k > 0 and not self.entries[k][1] & 0x10:
+            k -= 1
+        return k
+
+
+def check_headers(evs, rec):
+    kinds = [e["event"] for e in evs[:5]]
+    check(kinds == ["plugin-info", "format-info", "init-done", "file-header", "stream-header"],
+          "the exchange starts %s" % kinds)
+    plugin, fmt, init, file_header, stream_header = evs[:5]
+    check(plugin["description"] == "Zevrolan File Format Plugin" and plugin["version"] == 0x10000000
+          and plugin["loadMultiple"] is True, "plugin-info %s" % plugin)
+    check(fmt["mimeTypes"] == ["application/x-zevrolan"] and fmt["extensions"] == ["zevr"]
+          and fmt["openNames"] == ["Zevrolan Video Files (*.zevr)"], "format-info %s" % fmt)
+    check(init["status"] == "PNR_OK", "init-done %s" % init)
+    check(file_header == {"event": "file-header", "status": "PNR_OK", "properties": {"StreamCount": 1}},
+          "file-header %s" % file_header)
+    props = stream_header["properties"]
+    check(stream_header["status"] == "PNR_OK", "stream-header %s" % stream_header)
+    check(list(props) == STREAM_HEADER_KEYS, "stream header properties in order: %s" % list(props))
+    check(props["Duration"] == rec.period * rec.total_frames, "Duration %s" % props["Duration"])
+    check((props["Width"], props["Height"]) == (rec.width, rec.height), "picture size")
+    check(props["MimeType"] == "application/x-zevrolan_video", "MimeType %r" % props["MimeType"])
+
+
+def check_frames(evs, rec, first_frame, extract_dir=None):
+    """Every frame from first_frame to the end reassembled, with its size,
+    time, flag and (when extracted) bytes, and every packet well-formed."""
+    frames = [e for e in evs if e["event"] == "frame"]
+    wanted = list(range(first_frame, len(rec.entries)))
+    check([f["frame"] for f in frames] == wanted, "frames %s, wanted %s" % ([f["frame"] for f in frames], wanted))
+    for f in frames:
+        k = f["frame"]
+        data = rec.frame_bytes(k)
+        check(f["time"] == k * rec.period, "frame %d at %d ms" % (k, f["time"]))
+        check(f["size"] == len(data), "frame %d has %d bytes, wanted %d" % (k, f["size"], len(data)))
+        check(f["uncompressed"] == (1 if rec.entries[k][0] == b"00db" else 0), "frame %d flag" % k)
+        if extract_dir is not None:
+            ext = "jpg" if data[:2] == b"\xff\xd8" else "bin"
+            with open(os.path.join(extract_dir, "frame-%06d.%s" % (k, ext)), "rb") as out:
+                check(out.read() == data, "extracted frame %d differs" % k)
+    packets = [e for e in evs if e["event"] == "packet"]
+    check(all(p["size"] <= 500 and p["marker"] == 1 and p["stream"] == 0 and p["asmFlags"] == 1
+              for p in packets), "a packet breaks the fragment format")
+    check(sum(p["size"] - 10 for p in packets) == sum(f["size"] for f in frames), "packet bytes lost")
+    check(evs[-1] == {"event": "stream-done", "stream": 0}, "the last event is %s" % evs[-1])
+    check(not [e for e in evs if e["event"] in ("error", "fragment-error", "host-error")], "errors reported")
+
+
+def case_sample_from_anywhere():
+    rec = Recording(SAMPLE)
+    with tempfile.TemporaryDirectory() as elsewhere:
+        _, evs, _ = events(expect_status=0, cwd=elsewhere)
+    check_headers(evs, rec)
+    check_frames(evs, rec, 0)
+
+
+def case_play_fixtures():
+    for name in ["good.zevr", "long.zevr"]:
+        for mode in [[], ["--sync-io"]]:
+            rec = Recording(fixture(name))
+            _, evs, _ = events(fixture(name), *mode, expect_status=0)
+            check_headers(evs, rec)
+            check_frames(evs, rec, 0)
+
+
+def case_seeks():
+    rec = Recording(fixture("long.zevr"))
+    # Each seek lands on the key frame at or before its time; delivery goes
+    # on from the last one.
+    for seeks in [[0], [1000], [2039, 2040], [4500, 100], [999999]]:
+        args = [a for t in seeks for a in ("--seek", str(t))]
+        for mode in [[], ["--sync-io"]]:
+            _, evs, _ = events(fixture("long.zevr"), *args, *mode, expect_status=0)
+            check_headers(evs, rec)
+            done = [e for e in evs if e["event"] == "seek-done"]
+            check(done == [{"event": "seek-done", "status": "PNR_OK"}] * len(seeks), "seek answers %s" % done)
+            key = rec.key_frame_for(seeks[-1])
+            check(rec.entries[key][1] & 0x10 or key == 0, "frame %d is no key frame" % key)
+            first = next(e for e in evs if e["event"] == "packet")
+            check(first["frame"] == key and first["fragmentNumber"] == 0 and first["time"] == key * rec.period,
+                  "after seeking to %s the first packet is %s, wanted key frame %d" % (seeks, first, key))
+            check_frames(evs, rec, key)
+
+
+def case_same_events_in_both_modes():
+    for name, args in [("good.zevr", []), ("long.zevr", ["--seek", "1234"]), ("bad-index-id.zevr", []),
+                       ("bad-frame-chunk-id.zevr", []), ("read-past-end.zevr", []), (SAMPLE, [])]:
+        _, _, deferred = events(fixture(name), *args)
+        _, _, immediate = events(fixture(name), "--sync-io", *args)
+        check(deferred == immediate, "%s %s: the events differ between the I/O modes" % (name, args))
+        check(len(deferred.splitlines()) > 5, "%s: too few events" % name)
+
+
+CORRUPT = [
+    # fixture, error text, code
+    ("bad-signature.zevr", "Invalid file format", "PNR_INVALID_FILE"),
+    ("truncated-header.zevr", "Invalid file format", "PNR_INVALID_FILE"),
+    ("not-a-recording.zevr", "Invalid file format", "PNR_INVALID_FILE"),
+    ("bad-index-id.zevr", "Corrupt file: no index", "PNR_INVALID_FILE"),
+    ("truncated.zevr", "Corrupt file: no index", "PNR_INVALID_FILE"),
+    ("bad-frame-chunk-id.zevr", "Corrupt file: invalid packet", "PNR_INVALID_FILE"),
+    ("read-past-end.zevr", "Corrupt file: packet Read failed", "PNR_INVALID_FILE"),
+]
+
+
+def case_corrupt_recordings():
+    for name, text, code in CORRUPT:
+        for mode in [[], ["--sync-io"]]:
+            _, evs, _ = events(fixture(name), *mode, expect_status=1)
+            errors = [e for e in evs if e["event"] == "error"]
+            check(errors == [{"event": "error", "severity": 3, "code": code, "user": 0, "text": text}],
+                  "%s: reports %s" % (name, errors))
+            kinds = [e["event"] for e in evs]
+            after = kinds[kinds.index("error") + 1:]
+            if text == "Invalid file format":
+                header = next(e for e in evs if e["event"] == "file-header")
+                check(header["status"] == "PNR_INVALID_FILE" and after == ["file-header"],
+                      "%s: %s after the report" % (name, after))
+            elif text == "Corrupt file: no index":
+                # The stream ends first, then the stream header comes with the failure.
+                check(after == ["stream-done", "stream-header"], "%s: %s after the report" % (name, after))
+                check(evs[-1]["status"] == "PNR_INVALID_FILE", "%s: %s" % (name, evs[-1]))
+            else:
+                check(after == ["stream-done"], "%s: %s after the report" % (name, after))
+        status, out, _ = run(fixture(name))
+        check(status == 1 and text in out, "%s: the summary does not show %r:\n%s" % (name, text, out))
+
+
+def case_frames_before_a_broken_chunk():
+    rec = Recording(fixture("good.zevr"))
+    _, evs, _ = events(fixture("bad-frame-chunk-id.zevr"), expect_status=1)
+    frames = [e["frame"] for e in evs if e["event"] == "frame"]
+    check(frames == [0, 1, 2, 3, 4], "frames before the broken chunk: %s" % frames)
+    check([e["size"] for e in evs if e["event"] == "frame"] == [len(rec.frame_bytes(k)) for k in range(5)],
+          "frame sizes")
+
+
+def case_refused_seek():
+    _, evs, _ = events(fixture("no-frames.zevr"), "--seek", "100", expect_status=0)
+    kinds = [e["event"] for e in evs]
+    check({"event": "seek-refused", "time": 100, "status": "PNR_UNEXPECTED"} in evs, "no seek-refused: %s" % evs)
+    check(kinds[-2:] == ["seek-refused", "stream-done"], "after the refusal: %s" % kinds)
+    status, out, _ = run(fixture("no-frames.zevr"), "--seek", "100")
+    check(status == 0 and "100 ms" in out and "refused (PNR_UNEXPECTED)" in out, "summary:\n" + out)
+
+
+def case_extract():
+    for name in ["jpeg.zevr", "good.zevr"]:
+        rec = Recording(fixture(name))
+        with tempfile.TemporaryDirectory() as folder:
+            target = os.path.join(folder, "frames")
+            _, evs, _ = events(fixture(name), "--extract", target, expect_status=0)
+            check_frames(evs, rec, 0, extract_dir=target)
+            check(len(os.listdir(target)) == len(rec.entries), "%s: extra files" % name)
+
+
+def case_max_packets():
+    _, evs, _ = events(fixture("long.zevr"), "--max-packets", "7", expect_status=0)
+    check(len([e for e in evs if e["event"] == "packet"]) == 7, "packets after --max-packets 7")
+    check(evs[-1]["event"] == "packet", "nothing after the last packet: %s" % evs[-1])
+
+
+def case_json_and_summary():
+    rec = Recording(fixture("long.zevr"))
+    _, evs, _ = events(fixture("long.zevr"), "--seek", "1000")
+    status, out, _ = run(fixture("long.zevr"), "--json", "--seek", "1000")
+    doc = json.loads(out)
+    check(status == 0 and doc["exitStatus"] == 0, "--json exit status")
+    frames = [e for e in evs if e["event"] == "frame"]
+    packets = [e for e in evs if e["event"] == "packet"]
+    check(doc["frames"] == len(frames) and doc["packets"] == len(packets), "--json counts")
+    check(doc["frameBytes"] == sum(f["size"] for f in frames), "--json frame bytes")
+    check(doc["streamHeader"]["properties"] == evs[4]["properties"], "--json stream header")
+    key = rec.key_frame_for(1000)
+    check(doc["seeks"] == [{"time": 1000, "refused": False, "status": "PNR_OK", "keyFrame": key,
+                            "keyFrameTime": key * rec.period}], "--json seeks %s" % doc["seeks"])
+    check(doc["timeRange"] == {"first": key * rec.period, "last": (len(rec.entries) - 1) * rec.period},
+          "--json time range %s" % doc["timeRange"])
+    status, out, _ = run(fixture("long.zevr"), "--seek", "1000")
+    for line in ["Zevrolan File Format Plugin", "Duration        %d ms" % (rec.period * rec.total_frames),
+                 "key frame %d at %d ms" % (key, key * rec.period), "Frames:         %d" % len(frames),
+                 "Errors:         none", "End:            StreamDone"]:
+        check(line in out, "the summary lacks %r:\n%s" % (line, out))
+    status, out, err = run(fixture("long.zevr"), "--quiet")
+    check(status == 0 and out == "" and err == "", "--quiet prints %r %r" % (out, err))
+
+
+def case_refusals():
+    missing = fixture("no-such-recording.zevr")
+    cases = [
+        ([missing], [missing, "No such file or directory"]),
+        ([FIXTURES], [FIXTURES, "Is a directory"]),
+        (["--plugin", missing, fixture("good.zevr")], [missing]),
+        (["--plugin", fixture("good.zevr"), fixture("good.zevr")], ["cannot load module"]),
+        (["--no-such-option"], ["--no-such-option"]),
+        (["--seek", "soon", fixture("good.zevr")], ["soon"]),
+        (["--json", "--events", fixture("good.zevr")], ["excludes"]),
+    ]
+    for args, words in cases:
+        status, out, err = run(*args)
+        check(status == 2, "%s: exit status %d" % (args, status))
+        first = err.splitlines()[0] if err else ""
+        check(all(w in first for w in words), "%s: message %r lacks %s" % (args, first, words))
+        check(out == "", "%s: prints %r" % (args, out))
+    status, out, _ = run("--version")
+    check(status == 0 and out.startswith("zevr-play "), "--version: %r" % out)
+    status, out, _ = run("--help")
+    check(status == 0 and "--seek" in out and "--extract" in out, "--help")
+
+
+def case_misbehaving_modules():
+    # Each must end, exit 1 and say what went wrong.
+    for fake, words in [("silent", "no answer to InitFileFormat"),
+                        ("twice", "InitDone when no answer was due"),
+                        ("spin", "file operations")]:
+        module = os.path.join(FAKES, "zevr_fake_%s%s" % (fake, os.path.splitext(PLAYER)[1] or ".so"))
+        for mode in [[], ["--sync-io"]]:
+            _, evs, _ = events("--plugin", module, fixture("good.zevr"), *mode, expect_status=1)
+            host_errors = [e["text"] for e in evs if e["event"] == "host-error"]
+            check(any(words in t for t in host_errors), "%s: host errors %s" % (fake, host_errors))
+
+
+CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    if CASE not in CASES:
+        fail("no case %s; cases: %s" % (CASE, ", ".join(CASES)))
+    CASES[CASE]()
+    print("ok")
