@@ -306,3 +306,42 @@ TEST(Admission, SecondInitFileFormatGivesBackTheOldResponseAndFileObjectFirst) {
 
 }  // namespace
 }  // namespace zevr::test
+
+namespace zevr::test {
+namespace {
+
+// Close gives back the index, the stream header, the file object after
+// closing it, the response, the factory and the sink, then the held frame;
+// the state stays, and from then on nothing is admitted.
+TEST(Admission, CloseGivesEverythingBackInOrderAndLeavesTheState) {
+    ComponentUnderTest c(heldFrameRecording(), {.recordOrder = true});
+    c.openWithHeaders();
+    ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+    ASSERT_EQ(c.component->readerState(), State::Fragmenting);
+    ASSERT_TRUE(c.component->holdsFrame());
+    c.host.ledger().clearRefLog();
+
+    ASSERT_EQ(c.format->Close(), rma::PNR_OK);
+    // Reads: 1 file header, 2 header region, 3 index chunk header, 4 index
+    // body, 5 frame 0. Sets: 1 file header, 2 stream header, 3 index holder;
+    // the holder gives back the index body it holds as it goes.
+    EXPECT_EQ(c.host.ledger().releaseOrder(),
+              (std::vector<std::string>{"read 4", "Values 3", "read 4", "Values 2", "file object: Close",
+                                        "file object", "format response", "class factory", "error sink",
+                                        "read 5"}));
+    EXPECT_EQ(c.component->readerState(), State::Fragmenting);
+    EXPECT_FALSE(c.component->holdsFrame());
+    EXPECT_FALSE(c.component->holdsIndex());
+
+    c.host.ledger().clearRefLog();
+    const Snapshot before = snapshot(c);
+    EXPECT_EQ(c.format->GetPacket(0), rma::PNR_UNEXPECTED);
+    EXPECT_EQ(c.format->GetPacket(1), rma::PNR_UNEXPECTED);
+    EXPECT_EQ(c.format->Seek(0), rma::PNR_UNEXPECTED);
+    EXPECT_EQ(c.format->Close(), rma::PNR_OK);
+    EXPECT_EQ(snapshot(c).describe(), before.describe());
+    EXPECT_EQ(c.finish(), "");
+}
+
+}  // namespace
+}  // namespace zevr::test

@@ -289,5 +289,22 @@ TEST(FileHeader, SecondRequestReadsOffsetZeroAgainWithANewSet) {
     EXPECT_EQ(c.finish(), "");
 }
 
+TEST(FileHeader, RefusedFileIsReportedBeforeTheAnswer) {
+    writer::RecordingSpec spec;
+    spec.signature = "ZVRS";
+    ComponentUnderTest c(spec);
+    c.open();
+    std::vector<std::size_t> reportsAtAnswer;
+    c.host.response().onAnswer = [&](const FormatResponse::Event& event) {
+        if (event.kind == EventKind::FileHeaderReady) {
+            reportsAtAnswer.push_back(c.host.sink().reports().size());
+        }
+    };
+    expectRefused(c, askFileHeader(c));
+    c.host.response().onAnswer = nullptr;
+    EXPECT_EQ(reportsAtAnswer, std::vector<std::size_t>{1});
+    EXPECT_EQ(c.finish(), "");
+}
+
 }  // namespace
 }  // namespace zevr::test

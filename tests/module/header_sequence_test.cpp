@@ -278,5 +278,26 @@ TEST(HeaderSequence, FirstPacketReadsFrameZeroWithoutAnotherSeek) {
     }
 }
 
+TEST(HeaderSequence, InitDoneCarriesTheFileObjectsStatus) {
+    for (const Mode mode : kBothModes) {
+        for (const rma::PN_RESULT status : {rma::PNR_OK, rma::PNR_INVALID_FILE, 0x80004005u}) {
+            SCOPED_TRACE(std::string(modeName(mode)) + " " + std::to_string(status));
+            ComponentUnderTest c(writer::RecordingSpec{}, {.mode = mode});
+            if (status != rma::PNR_OK) {
+                c.host.file().addFault({.op = Op::Init, .nth = 1, .status = status});
+            }
+            c.open();
+            ASSERT_EQ(c.kinds(), std::vector<EventKind>{EventKind::InitDone});
+            EXPECT_EQ(c.events().back().status, status);
+            // Ready whatever the status.
+            EXPECT_EQ(c.component->readerState(), State::Ready);
+            EXPECT_EQ(c.format->GetFileHeader(), rma::PNR_OK);
+            c.host.file().pumpAll();
+            EXPECT_EQ(c.events().back().kind, EventKind::FileHeaderReady);
+            EXPECT_EQ(c.finish(), "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zevr::test

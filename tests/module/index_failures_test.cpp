@@ -114,12 +114,14 @@ TEST(IndexFailures, ReportClockResetStreamDoneThenTheStreamHeader) {
                 State state;
                 bool holdsIndex;
                 rma::UINT32 packetTime;
+                std::size_t reports;
             };
             std::vector<Inside> atStreamDone;
             c.host.response().onAnswer = [&](const FormatResponse::Event& event) {
                 if (event.kind == EventKind::StreamDone) {
                     atStreamDone.push_back({c.component->readerState(), c.component->holdsIndex(),
-                                            c.component->currentPacketTime()});
+                                            c.component->currentPacketTime(),
+                                            c.host.sink().reports().size()});
                 }
             };
             const std::size_t before = c.events().size();
@@ -140,6 +142,7 @@ TEST(IndexFailures, ReportClockResetStreamDoneThenTheStreamHeader) {
             EXPECT_EQ(atStreamDone[0].state, State::Ready);
             EXPECT_FALSE(atStreamDone[0].holdsIndex);
             EXPECT_EQ(atStreamDone[0].packetTime, 0u);
+            EXPECT_EQ(atStreamDone[0].reports, withSink ? 1u : 0u);  // the report comes first
 
             const auto& reports = c.host.sink().reports();
             if (withSink) {
@@ -201,6 +204,45 @@ TEST(IndexFailures, CloseFromInsideStreamDone) {
         (std::vector<EventKind>{EventKind::InitDone, EventKind::FileHeaderReady, EventKind::StreamDone}));
     EXPECT_TRUE(c.host.file().closed());
     EXPECT_EQ(c.reports(), std::vector<std::string>{kNoIndex});
+    EXPECT_EQ(c.finish(), "");
+}
+
+// Neither a stream header set nor an index: StreamDone, then the answer with
+// the failure's code and no set.
+TEST(IndexFailures, WithoutStreamHeaderSetTheAnswerCarriesNoSet) {
+    writer::RecordingSpec spec;
+    spec.indexId = "idx0";
+    ComponentUnderTest c(spec);
+    c.open();
+    c.format->GetFileHeader();
+    c.host.factory().failKindCall(host::Kind::Values, 2);
+    EXPECT_EQ(c.format->GetStreamHeader(0), rma::PNR_OK);
+    EXPECT_EQ(c.kinds(), (std::vector<EventKind>{EventKind::InitDone, EventKind::FileHeaderReady,
+                                                 EventKind::StreamDone, EventKind::StreamHeaderReady}));
+    EXPECT_EQ(c.events().back().status, rma::PNR_INVALID_FILE);
+    EXPECT_EQ(c.events().back().header.get(), nullptr);
+    EXPECT_EQ(c.reports(), std::vector<std::string>{kNoIndex});
+    EXPECT_EQ(c.component->readerState(), State::Ready);
+    EXPECT_EQ(c.finish(), "");
+}
+
+// Before any stream header there is no index: the stream ends at once and
+// nothing can be sought.
+TEST(IndexFailures, BeforeAnyStreamHeaderThereIsNoIndex) {
+    ComponentUnderTest c(writer::RecordingSpec{});
+    c.open();
+    c.format->GetFileHeader();
+    ASSERT_FALSE(c.component->holdsIndex());
+    c.host.file().clearCalls();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+        EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
+        EXPECT_EQ(c.events().back().stream, 0u);
+    }
+    EXPECT_EQ(c.format->Seek(0), rma::PNR_UNEXPECTED);
+    EXPECT_TRUE(c.host.file().calls().empty());
+    EXPECT_EQ(c.component->readerState(), State::Ready);
+    EXPECT_EQ(c.component->currentPacketTime(), 0u);
     EXPECT_EQ(c.finish(), "");
 }
 

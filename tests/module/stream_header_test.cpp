@@ -269,5 +269,96 @@ TEST(StreamHeader, SecondRequestGivesBackTheFirstHeaderAndIndexBeforeStoringNewO
     EXPECT_EQ(c.finish(), "");
 }
 
+// The region read must reach the movi list size: 1956 bytes are enough.
+TEST(StreamHeader, RegionReadOf1956BytesIsEnough) {
+    const auto file = writer::buildRecording(writer::RecordingSpec{});
+    ComponentUnderTest c(file);
+    c.open();
+    c.format->GetFileHeader();
+    c.host.file().addFault(
+        {.op = Op::Read, .nth = 2, .action = host::MemoryFileObject::FaultAction::ShortRead, .limit = 1956});
+    // The short read leaves the file 4 bytes early; the index seek is absolute.
+    const auto& answer = askStreamHeader(c);
+    EXPECT_EQ(answer.status, rma::PNR_OK);
+    const std::uint32_t moviSize =
+        file[2040] | (file[2041] << 8) | (file[2042] << 16) | (static_cast<std::uint32_t>(file[2043]) << 24);
+    EXPECT_EQ(c.host.file().describeCalls(), "Init 5, Seek 0, Read 88, Seek 88, Read 1960, Seek " +
+                                                 std::to_string(2044 + moviSize) +
+                                                 ", Read 8, Read 256, Seek 2048");
+    EXPECT_TRUE(c.host.sink().reports().empty());
+    EXPECT_EQ(c.finish(), "");
+}
+
+// An index that holds fewer whole entries than the frame count: the frames
+// delivered are those it holds, and no entry past its bytes is read.
+TEST(StreamHeader, IndexWithFewerEntriesThanFramesDeliversTheEntriesItHolds) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> entriesWritten;
+        std::optional<rma::UINT32> bodyDelivered;  // a short index body read
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {"5 entries written", 5, std::nullopt, 5},
+        {"body read cut at 5 entries and 7 bytes", std::nullopt, 5 * 16 + 7, 5},
+        {"body read cut at 15 bytes", std::nullopt, 15, 0},
+        {"no entry written", 0, std::nullopt, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        writer::RecordingSpec spec;
+        spec.indexEntryCount = test.entriesWritten;
+        ComponentUnderTest c(spec);
+        if (test.bodyDelivered) {
+            c.host.file().addFault({.op = Op::Read,
+                                    .nth = 4,
+                                    .action = host::MemoryFileObject::FaultAction::ShortRead,
+                                    .limit = *test.bodyDelivered});
+        }
+        const host::Values* header = streamHeaderOf(c);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->ulong32("Duration"), 66u * 16u);  // the main header's frame count
+        std::size_t frames = 0;
+        for (const auto* packet : c.playToEnd()) {
+            const auto decoded = host::decodeFragment(packet->payload);
+            ASSERT_TRUE(decoded.ok());
+            EXPECT_LT(decoded.fragment.frameNumber, test.frames);
+            frames += decoded.fragment.fragmentNumber + 1 == decoded.fragment.fragmentCount ? 1 : 0;
+        }
+        EXPECT_EQ(frames, test.frames);
+        EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
+        EXPECT_EQ(c.component->currentFrameNumber(), test.frames);
+        EXPECT_TRUE(c.host.sink().reports().empty());
+        // Every further request ends the stream again without a read.
+        const std::size_t calls = c.host.file().calls().size();
+        EXPECT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+        EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
+        EXPECT_EQ(c.host.file().calls().size(), calls);
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
+// Without a file header the main header is all zeros from construction: the
+// stream header says so, the chain runs on the file's own movi list size,
+// there is no frame to deliver and no period to seek by.
+TEST(StreamHeader, BeforeAnyFileHeaderTheValuesAreZero) {
+    ComponentUnderTest c(writer::RecordingSpec{});
+    c.open();
+    const auto& answer = askStreamHeader(c);
+    EXPECT_EQ(answer.status, rma::PNR_OK);
+    ASSERT_NE(answer.values, nullptr);
+    EXPECT_EQ(answer.values->names(), kAllTen);
+    for (const char* name : {"Duration", "AvgBitRate", "Preroll", "Width", "Height", "MaxBitRate"}) {
+        EXPECT_EQ(answer.values->ulong32(name), 0u) << name;
+    }
+    EXPECT_TRUE(c.component->holdsIndex());
+    c.host.file().clearCalls();
+    EXPECT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+    EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
+    EXPECT_EQ(c.format->Seek(0), rma::PNR_UNEXPECTED);
+    EXPECT_TRUE(c.host.file().calls().empty());
+    EXPECT_EQ(c.finish(), "");
+}
+
 }  // namespace
 }  // namespace zevr::test
