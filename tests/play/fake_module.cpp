@@ -147,7 +147,13 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) PN_RESULT RMA_STDCALL RMACreateInstance(IUnknown** object) {
+#ifdef _WIN32
+#define FAKE_EXPORT __declspec(dllexport)
+#else
+#define FAKE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" FAKE_EXPORT PN_RESULT RMA_STDCALL RMACreateInstance(IUnknown** object) {
     auto* component = new FakeComponent;
     *object = static_cast<IRMAPlugin*>(component);
     component->AddRef();

@@ -2,7 +2,10 @@
 """Runs zevr-play as a user would and checks what it prints against the
 recording itself, read here independently of the module.
 
-usage: play_test.py PLAYER FIXTURES SAMPLE FAKES CASE
+usage: play_test.py PLAYER FIXTURES SAMPLE FAKES MODULE_SUFFIX EMULATOR CASE
+
+EMULATOR is the command, its words joined by "|", that runs PLAYER in a
+cross build (Wine); empty otherwise.
 """
 import json
 import os
@@ -11,7 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-PLAYER, FIXTURES, SAMPLE, FAKES, CASE = sys.argv[1:6]
+PLAYER, FIXTURES, SAMPLE, FAKES, MODULE_SUFFIX, EMULATOR, CASE = sys.argv[1:8]
+RUN_PLAYER = [word for word in EMULATOR.split("|") if word] + [PLAYER]
 
 STREAM_HEADER_KEYS = ["StreamNumber", "Duration", "AvgBitRate", "Preroll", "Width", "Height",
                       "MimeType", "MaxBitRate", "MaxPacketSize", "AvgPacketSize"]
@@ -32,7 +36,7 @@ def fixture(name):
 
 
 def run(*args, cwd=None):
-    done = subprocess.run([PLAYER, *args], capture_output=True, cwd=cwd, timeout=120)
+    done = subprocess.run([*RUN_PLAYER, *args], capture_output=True, cwd=cwd, timeout=120)
     check(done.returncode >= 0, "zevr-play died of signal %d: %s" % (-done.returncode, args))
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
@@ -259,9 +263,11 @@ def case_json_and_summary():
 
 def case_refusals():
     missing = fixture("no-such-recording.zevr")
+    # The reasons are the system's own words; those of a missing file differ
+    # between systems.
     cases = [
-        ([missing], [missing, "No such file or directory"]),
-        ([FIXTURES], [FIXTURES, "Is a directory"]),
+        ([missing], ["cannot open " + missing + ": "]),
+        ([FIXTURES], ["cannot open " + FIXTURES + ": Is a directory"]),
         (["--plugin", missing, fixture("good.zevr")], [missing]),
         (["--plugin", fixture("good.zevr"), fixture("good.zevr")], ["cannot load module"]),
         (["--no-such-option"], ["--no-such-option"]),
@@ -285,7 +291,7 @@ def case_misbehaving_modules():
     for fake, words in [("silent", "no answer to InitFileFormat"),
                         ("twice", "InitDone when no answer was due"),
                         ("spin", "file operations")]:
-        module = os.path.join(FAKES, "zevr_fake_%s%s" % (fake, os.path.splitext(PLAYER)[1] or ".so"))
+        module = os.path.join(FAKES, "zevr_fake_%s%s" % (fake, MODULE_SUFFIX))
         for mode in [[], ["--sync-io"]]:
             _, evs, _ = events("--plugin", module, fixture("good.zevr"), *mode, expect_status=1)
             host_errors = [e["text"] for e in evs if e["event"] == "host-error"]
