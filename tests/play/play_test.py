@@ -146,7 +146,8 @@ def case_seeks():
     for seeks in [[0], [1000], [2039, 2040], [4500, 100], [999999]]:
         args = [a for t in seeks for a in ("--seek", str(t))]
         for mode in [[], ["--sync-io"]]:
-            _, evs, _ = events(fixture("long.zevr"), *args, *mode, expect_status=0)
+            # The seeks stand before the file: each takes one value.
+            _, evs, _ = events(*args, *mode, fixture("long.zevr"), expect_status=0)
             check_headers(evs, rec)
             done = [e for e in evs if e["event"] == "seek-done"]
             check(done == [{"event": "seek-done", "status": "PNR_OK"}] * len(seeks), "seek answers %s" % done)

@@ -22,7 +22,8 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
                    "Seek to MS milliseconds before the first packet; repeat for several seeks, made in order")
         ->option_text("MS")
         ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);  // one value each: "--seek 1000 FILE" names a file
     auto* max = app.add_option("--max-packets", maxPackets, "Stop after N packets")->option_text("N");
     app.add_option("--extract", extractDir, "Write every reassembled frame into DIR as a file")
         ->option_text("DIR");
