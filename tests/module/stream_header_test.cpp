@@ -72,6 +72,8 @@ TEST(StreamHeader, ValuesFromTheMainHeader) {
         {"division before the factor 8",             1500, 1999, 1, 1000001, 720, 576, 1999, 4000000},
         {"bit rate wraps at 32 bits",                66666, 16, 0, 0xFFFFFFFF, 320, 240, 1056, 0xFFFFFFF8},
         {"Duration wraps at 32 bits",                0xFFFFFFFF, 1001, 0, 1000000, 320, 240, 4294671, 1856},
+        {"Duration plus preroll wraps at 32 bits",   66666, 16, 0xFFFFFFFF, 1000, 320, 240, 1056, 8000},
+        {"little-endian words",                      66666, 16, 0x00010203, 0x01020304, 0x01020304, 0xA0B0C0D0, 1056, 2018992},
     };
     // clang-format on
     for (const Case& test : cases) {
