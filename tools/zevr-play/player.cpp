@@ -57,6 +57,12 @@ Player::~Player() {
 PlayOutcome Player::play(const PlayOptions& options) {
     options_ = options;
     outcome_ = {};
+    awaiting_ = Request::None;
+    next_ = Request::None;
+    seekIndex_ = 0;
+    operationsAtAnswer_ = fileObject_.operations();
+    stopped_ = false;
+    checker_ = FragmentChecker([this](const FragmentFault& fault) { observer_.fragmentFault(fault); });
     fileObject_.setDelivery(options.delivery);
     if (!setUp()) {
         tearDown();
