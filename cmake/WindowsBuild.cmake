@@ -33,7 +33,6 @@ set(ZEVR_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/wine/wine-run.sh)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEVR_WINE_RUN} ${ZEVR_WINE_PREFIX})
 # Tests are listed when ctest runs, under Wine, not while building.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-set_property(DIRECTORY APPEND PROPERTY LABELS wine)
 # The prefix is made before ctest lists the tests under Wine, since listing
 # has a short time limit and making a prefix takes a while.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-prefix-init.cmake
@@ -44,11 +43,26 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wi
 # (POSIX signals, unistd.h). Their targets stay out of the default build;
 # their test folders are left out through ZEVR_TEST_DIRS.
 set(ZEVR_WINDOWS_LEFT_OUT tools/zevr-mux CACHE STRING "Source folders that the Windows build does not build")
-function(zevr_leave_out_of_windows_build)
+
+# The tests under tests/ run Windows programs under Wine: label "wine". Tests
+# elsewhere (bench-smoke) drive the Linux tools and are no part of this build's
+# test run.
+function(zevr_label_wine_tests dir)
+    set_property(DIRECTORY ${dir} APPEND PROPERTY LABELS wine)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir ${subdirs})
+        zevr_label_wine_tests(${subdir})
+    endforeach()
+endfunction()
+
+function(zevr_finish_windows_build)
     foreach(dir ${ZEVR_WINDOWS_LEFT_OUT})
         if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
             set_property(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY EXCLUDE_FROM_ALL TRUE)
         endif()
     endforeach()
+    if(EXISTS ${PROJECT_SOURCE_DIR}/tests/CMakeLists.txt AND ZEVR_BUILD_TESTS)
+        zevr_label_wine_tests(${PROJECT_SOURCE_DIR}/tests)
+    endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL zevr_leave_out_of_windows_build)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL zevr_finish_windows_build)

@@ -7,8 +7,8 @@ binary interface.
     compare_play.py --linux-play PATH --windows-play PATH --wine-run PATH
                     --prefix DIR --recording FILE --case NAME --work-dir DIR
 
-The case names the recording played: the recording itself, or a copy of it
-damaged in one place.
+The case names the recording played, the recording itself or a copy of it
+damaged in one place, and the options given to both players.
 """
 
 import argparse
@@ -41,12 +41,19 @@ def overwrite(data, offset, replacement):
     data[offset : offset + len(replacement)] = replacement
 
 
-# Each damage leaves the file's length as it is and changes four bytes.
+def intact(data):
+    pass
+
+
+# Each case: the damage done to a copy of the recording (each changes four
+# bytes and keeps the length) and the options that zevr-play is given.
 CASES = {
-    "intact": lambda data: None,
-    "bad_signature": lambda data: overwrite(data, SIGNATURE_OFFSET, b"XVR "),
-    "no_index": lambda data: overwrite(data, index_offset(data), b"junk"),
-    "bad_frame_chunk": lambda data: overwrite(data, frame_chunk_offset(data, 1), b"01wb"),
+    "intact": (intact, []),
+    "intact_sync_io": (intact, ["--sync-io"]),
+    "seeks": (intact, ["--seek", "1000", "--seek", "2500"]),
+    "bad_signature": (lambda data: overwrite(data, SIGNATURE_OFFSET, b"XVR "), []),
+    "no_index": (lambda data: overwrite(data, index_offset(data), b"junk"), []),
+    "bad_frame_chunk": (lambda data: overwrite(data, frame_chunk_offset(data, 1), b"01wb"), []),
 }
 
 
@@ -79,8 +86,9 @@ def main():
 
     data = bytearray(open(args.recording, "rb").read())
     original = bytes(data)
-    CASES[args.case](data)
-    if args.case != "intact" and bytes(data) == original:
+    damage, options = CASES[args.case]
+    damage(data)
+    if damage is not intact and bytes(data) == original:
         print(f"the case {args.case} left the recording unchanged")
         return 1
 
@@ -93,8 +101,9 @@ def main():
     with open(os.path.join(work_dir, name), "wb") as out:
         out.write(data)
 
-    linux = play([args.linux_play, "--events", name], work_dir)
-    windows = play([args.wine_run, args.prefix, args.windows_play, "--events", name], work_dir)
+    arguments = ["--events", *options, "--", name]
+    linux = play([args.linux_play, *arguments], work_dir)
+    windows = play([args.wine_run, args.prefix, args.windows_play, *arguments], work_dir)
     if windows[0] == SKIP:
         show("zevr-play.exe", *windows)
         return SKIP
