@@ -253,6 +253,8 @@ TEST(FrameFailures, FragmentBufferOrPacketThatCannotBeMadeDropsTheFrameForAResta
         {"packet of the first fragment", host::Kind::Packet, 0},
         {"fragment buffer of a middle fragment", host::Kind::Buffer, 1},
         {"packet of a middle fragment", host::Kind::Packet, 1},
+        {"fragment buffer of the last fragment", host::Kind::Buffer, 2},
+        {"packet of the last fragment", host::Kind::Packet, 2},
     };
     for (const auto& [name, kind, fragment] : cases) {
         for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
@@ -350,6 +352,82 @@ TEST(FrameFailures, SeekOrNewFileAfterADroppedFrameCancelsItsRestart) {
         EXPECT_EQ(callsFrom(c.host.file(), calls), expected) << c.host.file().describeCalls();
         EXPECT_EQ(c.finish(), "");
     }
+}
+
+TEST(FrameFailures, EveryRequestWhileNoPacketCanBeMadeEndsTheStreamWithoutALeak) {
+    const writer::RecordingSpec spec = recordingWithLengths(kAllocationLengths);
+    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
+    ComponentUnderTest c(spec);
+    c.openWithHeaders();
+    playUpTo(c, kFailingFrame);
+    c.host.factory().failKind(host::Kind::Packet);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const std::size_t events = c.events().size();
+        const std::size_t calls = c.host.file().calls().size();
+        ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+        EXPECT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::StreamDone});
+        // The first attempt reads on from where the file stands; each later
+        // one goes back to the frame's own chunk first.
+        std::vector<FileCall> expected;
+        if (attempt > 0) {
+            expected.push_back(seekCall(chunkOffsets[kFailingFrame]));
+        }
+        expected.push_back(readCall(1008));
+        EXPECT_EQ(callsFrom(c.host.file(), calls), expected) << c.host.file().describeCalls();
+        EXPECT_EQ(c.component->currentFrameNumber(), kFailingFrame);
+        EXPECT_FALSE(c.component->holdsFrame());
+        EXPECT_EQ(liveObjects(c.host.ledger(), host::Kind::Packet, host::Origin::Factory), 0u);
+    }
+    c.host.factory().clearFaults();
+    const std::size_t from = c.events().size();
+    c.playToEnd();
+    const Reassembly rest = reassemble(packetsFrom(c.events(), from));
+    EXPECT_EQ(rest.violations, "");
+    ASSERT_EQ(rest.frames.size(), spec.frames.size() - kFailingFrame);
+    for (std::uint32_t i = 0; i < rest.frames.size(); ++i) {
+        const std::uint32_t k = kFailingFrame + i;
+        EXPECT_EQ(rest.frames[i].frameNumber, k);
+        EXPECT_EQ(rest.frames[i].time, k * kPeriod66);
+        EXPECT_EQ(rest.frames[i].bytes, travellingBytes(spec, k));
+    }
+    EXPECT_TRUE(c.reports().empty());
+    EXPECT_EQ(c.finish(), "");
+}
+
+TEST(FrameFailures, WhileTheRestartSeekIsOutstandingRequestsAndReadsAreRefused) {
+    const writer::RecordingSpec spec = recordingWithLengths(kAllocationLengths);
+    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    playUpTo(c, kFailingFrame);
+    c.host.factory().failKindCall(host::Kind::Buffer,
+                                  factoryCallsFor(c.host.factory(), host::Kind::Buffer) + 1);
+    ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+    c.host.file().pumpAll();
+    ASSERT_EQ(c.events().back().kind, EventKind::StreamDone);
+
+    ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+    ASSERT_EQ(c.host.file().pending(), 1u);  // the seek back to the chunk
+    ASSERT_EQ(c.component->readerState(), ReaderState::FrameRead);
+    const std::size_t events = c.events().size();
+    const std::size_t calls = c.host.file().calls().size();
+    const ReaderView before = viewOf(*c.component);
+    EXPECT_EQ(c.format->GetPacket(0), rma::PNR_UNEXPECTED);
+    std::vector<std::uint8_t> chunk = {'0', '0', 'd', 'c', 2, 0, 0, 0, 7, 7};
+    auto stray = rma::RefPtr<host::Buffer>::adopt(
+        c.host.ledger().make<host::Buffer>(host::Origin::Host, "stray", chunk));
+    EXPECT_EQ(c.fileResponse->ReadDone(rma::PNR_OK, stray.get()), rma::PNR_UNEXPECTED);
+    EXPECT_EQ(stray->count(), 1u);
+    stray.reset();
+    EXPECT_EQ(viewOf(*c.component), before);
+    EXPECT_EQ(c.events().size(), events);
+    EXPECT_EQ(c.host.file().calls().size(), calls);
+
+    c.host.file().pumpAll();
+    ASSERT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::PacketReady});
+    EXPECT_EQ(fragmentOf(c.events().back()).frameNumber, kFailingFrame);
+    EXPECT_EQ(c.events().back().time, kFailingFrame * kPeriod66);
+    EXPECT_EQ(c.finish(), "");
 }
 
 }  // namespace

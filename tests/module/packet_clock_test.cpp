@@ -107,5 +107,20 @@ TEST(PacketClock, FrameCountZeroEndsTheStreamAtTheFirstRequest) {
     }
 }
 
+TEST(PacketClock, GetPacketBeforeTheStreamHeaderEndsTheStream) {
+    ComponentUnderTest c(recordingWithLengths({100, 200}));
+    c.open();
+    c.format->GetFileHeader();
+    c.host.file().pumpAll();
+    const std::size_t events = c.events().size();
+    const std::size_t calls = c.host.file().calls().size();
+    ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+    EXPECT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::StreamDone});
+    EXPECT_EQ(c.host.file().calls().size(), calls);
+    EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+    EXPECT_EQ(c.component->currentFrameNumber(), 0u);
+    EXPECT_EQ(c.finish(), "");
+}
+
 }  // namespace
 }  // namespace zevr::test

@@ -193,5 +193,82 @@ TEST(Reentrance, OtherStreamNumberIsTakenOnlyWhileAFrameHasBytesLeft) {
     EXPECT_EQ(c.finish(), "");
 }
 
+TEST(Reentrance, SeekFromInsideAPacketReadyTakesOverDelivery) {
+    const writer::RecordingSpec spec = recordingWithLengths({1000, 1000, 1000, 60}, 2);  // keys 0 and 2
+    for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
+        SCOPED_TRACE(mode == Mode::Immediate ? "immediate" : "deferred");
+        ComponentUnderTest c(spec, {.mode = mode});
+        c.openWithHeaders();
+        std::optional<rma::PN_RESULT> seek;
+        c.host.response().onAnswer = [&](const Event& event) {
+            const host::Fragment fragment = fragmentOf(event);
+            if (event.kind == EventKind::PacketReady && !seek && fragment.frameNumber == 1 &&
+                fragment.fragmentNumber == 1) {
+                seek = c.format->Seek(0);
+            }
+        };
+        std::size_t from = 0;
+        for (int i = 0; i < 5 && !seek; ++i) {
+            from = c.events().size();
+            ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+            c.host.file().pumpAll();
+        }
+        c.host.response().onAnswer = nullptr;
+        ASSERT_EQ(seek, rma::PNR_OK);
+        EXPECT_EQ(kindsFrom(c.events(), from),
+                  (std::vector<EventKind>{EventKind::PacketReady, EventKind::SeekDone}));
+        EXPECT_FALSE(c.component->holdsFrame());
+        EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+        EXPECT_EQ(c.component->currentFrameNumber(), 0u);
+        EXPECT_EQ(c.component->currentPacketTime(), 0u);
+        const std::size_t replay = c.events().size();
+        c.playToEnd();
+        const Reassembly played = reassemble(packetsFrom(c.events(), replay));
+        EXPECT_EQ(played.violations, "");
+        ASSERT_EQ(played.frames.size(), spec.frames.size());
+        for (std::uint32_t k = 0; k < played.frames.size(); ++k) {
+            EXPECT_EQ(played.frames[k].time, k * kPeriod66);
+            EXPECT_EQ(played.frames[k].bytes, travellingBytes(spec, k)) << "frame " << k;
+        }
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
+TEST(Reentrance, CloseFromInsideAPacketReadyLeavesNothingHeld) {
+    const writer::RecordingSpec spec = recordingWithLengths({1000, 1000});
+    for (std::uint16_t closingFragment : {0, 1, 2}) {
+        for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
+            SCOPED_TRACE("Close inside fragment " + std::to_string(closingFragment) +
+                         (mode == Mode::Immediate ? ", immediate" : ", deferred"));
+            ComponentUnderTest c(spec, {.mode = mode});
+            c.openWithHeaders();
+            bool closed = false;
+            c.host.response().onAnswer = [&](const Event& event) {
+                if (event.kind == EventKind::PacketReady && !closed &&
+                    fragmentOf(event).fragmentNumber == closingFragment) {
+                    closed = true;
+                    c.format->Close();
+                }
+            };
+            for (int i = 0; i < 3 && !closed; ++i) {
+                ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+                c.host.file().pumpAll();
+            }
+            c.host.response().onAnswer = nullptr;
+            ASSERT_TRUE(closed);
+            EXPECT_FALSE(c.component->holdsFrame());
+            EXPECT_FALSE(c.component->holdsIndex());
+            EXPECT_TRUE(c.host.file().closed());
+            const std::size_t events = c.events().size();
+            const std::size_t calls = c.host.file().calls().size();
+            EXPECT_EQ(c.format->GetPacket(0), rma::PNR_UNEXPECTED);
+            EXPECT_EQ(c.format->Seek(0), rma::PNR_UNEXPECTED);
+            EXPECT_EQ(c.events().size(), events);
+            EXPECT_EQ(c.host.file().calls().size(), calls);
+            EXPECT_EQ(c.finish(), "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zevr::test

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "host/buffer.h"
 #include "host/values.h"
 #include "playback_checks.h"
 
@@ -251,6 +252,13 @@ TEST(Seeking, SeekWhileAFrameReadIsOutstandingLeavesThatReadUnanswered) {
     ASSERT_EQ(c.format->Seek(9 * 66), rma::PNR_OK);
     EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
     ASSERT_EQ(c.host.file().pending(), 2u);
+    // A frame chunk handed in directly is refused in KeyFrameSeek, and not kept.
+    std::vector<std::uint8_t> chunk = {'0', '0', 'd', 'c', 4, 0, 0, 0, 1, 2, 3, 4};
+    auto stray = rma::RefPtr<host::Buffer>::adopt(
+        c.host.ledger().make<host::Buffer>(host::Origin::Host, "stray", chunk));
+    EXPECT_EQ(c.fileResponse->ReadDone(rma::PNR_OK, stray.get()), rma::PNR_UNEXPECTED);
+    EXPECT_EQ(stray->count(), 1u);
+    stray.reset();
     // The frame read completes first; it meets KeyFrameSeek and is refused.
     ASSERT_TRUE(c.host.file().pump());
     EXPECT_EQ(c.events().size(), from);
