@@ -446,5 +446,40 @@ TEST(Seeking, FramePeriodZeroRefusesEverySeekButPlays) {
     EXPECT_EQ(c.finish(), "");
 }
 
+TEST(Seeking, CompletionsOutstandingAtCloseAreRefused) {
+    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(10, 600), 4);
+    const struct {
+        const char* name;
+        std::function<void(ComponentUnderTest&)> start;
+        ReaderState outstanding;
+    } cases[] = {
+        {"frame read", [](ComponentUnderTest& c) { c.format->GetPacket(0); }, ReaderState::FrameRead},
+        {"key-frame seek", [](ComponentUnderTest& c) { c.format->Seek(5 * 66); }, ReaderState::KeyFrameSeek},
+    };
+    for (const auto& [name, start, outstanding] : cases) {
+        SCOPED_TRACE(name);
+        ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+        c.openWithHeaders();
+        start(c);
+        ASSERT_EQ(c.component->readerState(), outstanding);
+        ASSERT_EQ(c.host.file().pending(), 1u);
+        ASSERT_EQ(c.format->Close(), rma::PNR_OK);
+        const std::size_t events = c.events().size();
+        c.host.file().pumpAll();
+        EXPECT_EQ(c.events().size(), events);
+        EXPECT_EQ(c.component->readerState(), outstanding) << "Close leaves the state";
+        EXPECT_FALSE(c.component->holdsFrame());
+        std::vector<std::uint8_t> chunk = {'0', '0', 'd', 'c', 2, 0, 0, 0, 7, 7};
+        auto stray = rma::RefPtr<host::Buffer>::adopt(
+            c.host.ledger().make<host::Buffer>(host::Origin::Host, "stray", chunk));
+        EXPECT_EQ(c.fileResponse->ReadDone(rma::PNR_OK, stray.get()), rma::PNR_UNEXPECTED);
+        EXPECT_EQ(c.fileResponse->SeekDone(rma::PNR_OK), rma::PNR_UNEXPECTED);
+        EXPECT_EQ(stray->count(), 1u);
+        stray.reset();
+        EXPECT_EQ(c.events().size(), events);
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
 }  // namespace
 }  // namespace zevr::test
