@@ -103,6 +103,10 @@ TEST(FrameFailures, EachFailureReportsAndEndsTheStreamLeavingTheFrameNumber) {
                 const std::size_t calls = c.host.file().calls().size();
 
                 ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+                if (!failure.readMade) {
+                    // Refused before any read: the answer comes inside the request.
+                    EXPECT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::StreamDone});
+                }
                 c.host.file().pumpAll();
                 EXPECT_EQ(readCounts(c.host.file(), calls),
                           failure.readMade ? std::vector<rma::UINT32>{1008} : std::vector<rma::UINT32>{});
