@@ -47,7 +47,11 @@ rma::PN_RESULT ClassFactory::CreateInstance(const rma::GUID& classId, void** obj
             calls_.push_back({kind, false, nullptr});
             return rma::PNR_OUTOFMEMORY;
         }
-        calls_.reserve(calls_.size() + 1);
+        // Room for the log entry before the object exists, so that logging it
+        // cannot fail after it was made; grown geometrically.
+        if (calls_.size() == calls_.capacity()) {
+            calls_.reserve(calls_.size() * 2 + 16);
+        }
         std::string label = std::string(kindName(*kind)) + " " + std::to_string(serial);
         Tracked* made = nullptr;
         switch (*kind) {
