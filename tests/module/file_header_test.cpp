@@ -306,5 +306,19 @@ TEST(FileHeader, RefusedFileIsReportedBeforeTheAnswer) {
     EXPECT_EQ(c.finish(), "");
 }
 
+// The seek's status is not looked at: the read follows and its bytes decide.
+TEST(FileHeader, FailedSeekIsFollowedByTheRead) {
+    for (const Mode mode : {Mode::Immediate, Mode::Deferred}) {
+        SCOPED_TRACE(mode == Mode::Immediate ? "Immediate" : "Deferred");
+        ComponentUnderTest c(writer::RecordingSpec{}, {.mode = mode});
+        c.open();
+        c.host.file().addFault({.op = Op::Seek, .nth = 1, .status = rma::PNR_INVALID_FILE});
+        const auto& answer = askFileHeader(c);
+        EXPECT_EQ(c.host.file().describeCalls(), "Init 5, Seek 0, Read 88");
+        expectAccepted(c, answer);
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
 }  // namespace
 }  // namespace zevr::test
