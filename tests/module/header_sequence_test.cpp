@@ -61,8 +61,12 @@ TEST(HeaderSequence, ImmediateFileObjectAnswersEveryRequestInsideIt) {
     ComponentUnderTest c(file);
     bool insideRequest = false;
     std::vector<bool> answeredInside;
+    std::vector<State> stateAtAnswer;
+    std::vector<bool> indexAtAnswer;
     c.host.response().onAnswer = [&](const FormatResponse::Event&) {
         answeredInside.push_back(insideRequest);
+        stateAtAnswer.push_back(c.component->readerState());
+        indexAtAnswer.push_back(c.component->holdsIndex());
     };
 
     ASSERT_EQ(c.plugin->InitPlugin(c.host.contextUnknown()), rma::PNR_OK);
@@ -82,6 +86,9 @@ TEST(HeaderSequence, ImmediateFileObjectAnswersEveryRequestInsideIt) {
     EXPECT_EQ(c.kinds(), (std::vector<EventKind>{EventKind::InitDone, EventKind::FileHeaderReady,
                                                  EventKind::StreamHeaderReady}));
     EXPECT_EQ(answeredInside, (std::vector<bool>{true, true, true}));
+    // Every answer finds the reader Ready, and the stream header's the index loaded.
+    EXPECT_EQ(stateAtAnswer, (std::vector<State>{State::Ready, State::Ready, State::Ready}));
+    EXPECT_EQ(indexAtAnswer, (std::vector<bool>{false, false, true}));
 
     EXPECT_EQ(describe(c.host.file().calls()), describe(headerCalls(file)));
     for (const auto& event : c.events()) {
