@@ -8,18 +8,24 @@ void AnswerAccount::accepted(Request request) noexcept {
     switch (request) {
         case Request::Open:
             open_ = 1;
-            fileHeader_ = streamHeader_ = packet_ = seek_ = 0;
-            indexFailureEnded_ = false;
+            fileHeader_ = packet_ = seek_ = 0;
+            displaceStreamHeaders();
             break;
         case Request::FileHeader: ++fileHeader_; break;
         case Request::StreamHeader: ++streamHeader_; break;
         case Request::Packet: ++packet_; break;
         case Request::Seek:
             seek_ = 1;
-            fileHeader_ = streamHeader_ = packet_ = 0;
-            indexFailureEnded_ = false;
+            fileHeader_ = packet_ = 0;
+            displaceStreamHeaders();
             break;
     }
+}
+
+// A stream header whose index failure has ended the stream is already being
+// answered (see indexFailureDepths_), so it is not displaced.
+void AnswerAccount::displaceStreamHeaders() noexcept {
+    streamHeader_ = 0;
 }
 
 namespace {
@@ -32,22 +38,26 @@ bool take(std::size_t& count) noexcept {
 }
 }  // namespace
 
-std::string AnswerAccount::answer(EventKind kind) {
+std::string AnswerAccount::answer(EventKind kind, unsigned depth) {
     bool owed = false;
     switch (kind) {
         case EventKind::InitDone: owed = take(open_); break;
         case EventKind::FileHeaderReady: owed = take(fileHeader_); break;
         case EventKind::StreamHeaderReady:
-            owed = take(streamHeader_);
-            indexFailureEnded_ = false;
+            if (!indexFailureDepths_.empty() && indexFailureDepths_.back() == depth) {
+                indexFailureDepths_.pop_back();
+                owed = true;
+            } else {
+                owed = take(streamHeader_);
+            }
             break;
         case EventKind::PacketReady: owed = take(packet_); break;
         case EventKind::SeekDone: owed = take(seek_); break;
         case EventKind::StreamDone:
             if (take(packet_)) {
                 owed = true;
-            } else if (streamHeader_ > 0 && !indexFailureEnded_) {
-                indexFailureEnded_ = true;
+            } else if (take(streamHeader_)) {
+                indexFailureDepths_.push_back(depth);
                 owed = true;
             }
             break;
@@ -59,12 +69,12 @@ std::string AnswerAccount::answer(EventKind kind) {
 }
 
 std::size_t AnswerAccount::waiting() const noexcept {
-    return open_ + fileHeader_ + streamHeader_ + packet_ + seek_;
+    return open_ + fileHeader_ + streamHeader_ + indexFailureDepths_.size() + packet_ + seek_;
 }
 
 std::string AnswerAccount::describeWaiting() const {
     return "waiting: open " + std::to_string(open_) + ", file header " + std::to_string(fileHeader_) +
-           ", stream header " + std::to_string(streamHeader_) + ", packet " + std::to_string(packet_) +
+           ", stream header " + std::to_string(streamHeader_ + indexFailureDepths_.size()) + ", packet " + std::to_string(packet_) +
            ", seek " + std::to_string(seek_);
 }
 

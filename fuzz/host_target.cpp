@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/host_recordings.h"
+#include "fuzz/trace.h"
 #include "fuzz/watched_play.h"
 #include "host/buffer.h"
 #include "zevr/writer/layout.h"
@@ -125,6 +126,8 @@ private:
     void perform(std::uint8_t op) {
         ++actions_;
         const auto action = static_cast<Action>((op & 0x7fu) % static_cast<unsigned>(Action::Count));
+        zevr::fuzz::trace("%*saction %u%s", static_cast<int>(2 * play_.answerDepth()), "",
+                          static_cast<unsigned>(action), play_.answerDepth() > 0 ? " (inside an answer)" : "");
         auto& file = play_.host().file();
         switch (action) {
             case Action::FileHeader: moving([&] { return play_.getFileHeader(); }); break;
@@ -134,8 +137,8 @@ private:
                 moving([&] { return play_.getStreamHeader(stream); });
                 break;
             }
-            case Action::Packet: packetRequested(play_.getPacket(0)); break;
-            case Action::PacketAny: packetRequested(play_.getPacket(input_.u8() % 3)); break;
+            case Action::Packet: requestPacket(0); break;
+            case Action::PacketAny: requestPacket(input_.u8() % 3); break;
             case Action::SeekFrameTime: {
                 const rma::UINT32 frame = input_.u8() % 20u;
                 seekTo(recording_.framePeriod * frame + input_.u8() % 70u);
@@ -229,10 +232,15 @@ private:
             seeked_ = before;
         }
     }
-    void packetRequested(rma::PN_RESULT result) {
-        if (result == rma::PNR_OK) {
-            packetsAsked_ = true;
+    // A packet request may move the frame number on, inside the call.
+    rma::PN_RESULT requestPacket(rma::UINT16 stream) {
+        const bool before = packetsAsked_;
+        packetsAsked_ = true;
+        const rma::PN_RESULT result = play_.getPacket(stream);
+        if (result != rma::PNR_OK) {
+            packetsAsked_ = before;
         }
+        return result;
     }
 
     // A frame read's bytes are known only while the file stands where the
@@ -321,8 +329,7 @@ private:
         const auto& events = play_.host().response().events();
         for (unsigned i = 0; i < requests && play_.holding(); ++i) {
             const std::size_t before = events.size();
-            const rma::PN_RESULT result = play_.getPacket(0);
-            packetRequested(result);
+            const rma::PN_RESULT result = requestPacket(0);
             play_.host().file().pumpAll(10000);
             if (result != rma::PNR_OK || events.size() == before ||
                 events.back().kind == EventKind::StreamDone) {

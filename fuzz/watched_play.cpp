@@ -1,6 +1,7 @@
 #include "fuzz/watched_play.h"
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/trace.h"
 
 extern "C" rma::PN_RESULT RMA_STDCALL RMACreateInstance(rma::IUnknown** object);
 
@@ -39,7 +40,9 @@ WatchedPlay::~WatchedPlay() {
 
 void WatchedPlay::answered(const host::FormatResponse::Event& event) {
     ++answers_;
-    const std::string owed = account_.answer(event.kind);
+    trace("%*s<- %s status %08x%s", static_cast<int>(2 * answerDepth_), "", host::eventKindName(event.kind),
+          event.status, event.kind == EventKind::PacketReady ? (" time " + std::to_string(event.time)).c_str() : "");
+    const std::string owed = account_.answer(event.kind, answerDepth_);
     check(owed.empty(), owed);
     if (event.kind == EventKind::PacketReady) {
         const std::string broken = rules_.take(event);
@@ -71,6 +74,7 @@ rma::PN_RESULT WatchedPlay::request(Request kind, const std::function<rma::PN_RE
         rules_.restart();
     }
     const rma::PN_RESULT result = call();
+    trace("%*s   request %d -> %08x", static_cast<int>(2 * answerDepth_), "", static_cast<int>(kind), result);
     if (result != rma::PNR_OK) {
         check(answers_ == answersBefore, "a refused request was answered");
         account_ = accountBefore;
@@ -205,6 +209,9 @@ void WatchedPlay::dropReference() {
 }
 
 void WatchedPlay::releaseAll() {
+    if (!holding()) {
+        return;
+    }
     while (!extra_.empty()) {
         dropReference();
     }
