@@ -4,6 +4,13 @@ set -eu
 cd "$(dirname "$0")/.."
 cmake --workflow --preset default
 
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency tests under ThreadSanitizer, then each libFuzzer target for
+# a bounded time from its corpus (the fuzz build replays the kept inputs too).
+cmake --workflow --preset asan
+cmake --workflow --preset tsan
+cmake --workflow --preset fuzz
+
 # Then the Windows build, its tests run under Wine; they compare zevr-play.exe
 # with the Linux zevr-play just built in build/default. Without the cross
 # compiler there is no Windows build. Without Wine only the DLL is built and
