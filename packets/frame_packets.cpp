@@ -32,8 +32,8 @@ void RecordingFileFormat::ReadNextFrame() {
             formatResponse->StreamDone(0);
             return;
         }
-        const IndexEntry entry = *indexEntry(IndexBytes(), frameNumber);
-        const std::optional<UINT32> readSize = frameReadSize(entry.chunkLength);
+        // frameNumber is below the whole entries held, so the entry is there.
+        const std::optional<UINT32> readSize = frameReadSize(*entryChunkLength(IndexBytes(), frameNumber));
         if (!readSize) {
             EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
             return;
@@ -43,7 +43,8 @@ void RecordingFileFormat::ReadNextFrame() {
             repositioning = true;
             packetTime = FramePeriod() * frameNumber;  // the clock ended with the stream
             state = ReaderState::FrameRead;
-            fileObject->Seek(layout::kMoviOrigin + entry.chunkOffset, rma::kFalse);
+            fileObject->Seek(layout::kMoviOrigin + indexEntry(IndexBytes(), frameNumber)->chunkOffset,
+                             rma::kFalse);
             return;
         }
         state = ReaderState::FrameRead;
@@ -123,6 +124,7 @@ void RecordingFileFormat::SendNextFragment() {
     if (fragment) {
         fragment->SetSize(size);
         out = fragment->GetBuffer();
+        // A buffer that could not grow holds fewer bytes than the fragment.
         if (fragment->GetSize() < size) {
             out = nullptr;
         }
@@ -145,10 +147,12 @@ void RecordingFileFormat::SendNextFragment() {
     ++fragmentNumber;
     fragmentCursor += n;
     bytesLeft -= n;
-    DeliverFragment(std::move(fragment), bytesLeft == 0);
+    DeliverFragment(fragment, bytesLeft == 0);
 }
 
-void RecordingFileFormat::DeliverFragment(rma::RefPtr<rma::IRMABuffer> fragment, bool last) {
+// Takes the fragment's reference from the caller and gives it back once the
+// packet holds the fragment, or when no packet can be had.
+void RecordingFileFormat::DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last) {
     rma::RefPtr<rma::IRMAPacket> packet;
     classFactory->CreateInstance(rma::CLSID_IRMAPacket, packet.receiveVoid());
     if (!packet) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reader/frame_index.h"
+#include "reader/layout.h"
 
 namespace zevr {
 
@@ -19,7 +20,12 @@ std::optional<rma::UINT32> findKeyFrame(Bytes index, rma::UINT32 entryCount, rma
         return std::nullopt;
     }
     rma::UINT32 k = std::min(target, held - 1);
-    while (k > 0 && !indexEntry(index, k)->isKeyFrame()) {
+    // The walk reads nothing but the flags, and only their lowest byte, which
+    // holds the key-frame bit. k stays below the whole entries held, so every
+    // byte read lies inside the index.
+    static_assert(layout::kKeyFrameFlag <= 0xFF);
+    while (k > 0 && (index[std::size_t{k} * layout::kIndexEntrySize + layout::kEntryFlagsOffset] &
+                     layout::kKeyFrameFlag) == 0) {
         --k;
     }
     return k;

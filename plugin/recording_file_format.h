@@ -6,6 +6,7 @@
 
 #include "plugin/reference_count.h"
 #include "reader/byte_order.h"
+#include "reader/layout.h"
 #include "reader/reader_state.h"
 #include "rma/class_factory.h"
 #include "rma/error_messages.h"
@@ -87,6 +88,8 @@ private:
         Step step;
     };
     static const Transition kTransitions[];
+    struct RowsByStateAndEvent;
+    static constexpr RowsByStateAndEvent IndexTransitions() noexcept;
 
     PN_RESULT Dispatch(Event event, const EventArgs& args);
     bool GuardHolds(Guard guard, const EventArgs& args) const noexcept;
@@ -109,9 +112,14 @@ private:
     void ForgetIndex() noexcept;
     void EndWithoutIndex(PN_RESULT code, const char* text);
     void ReportError(PN_RESULT code, const char* text);
-    UINT32 FramePeriod() const noexcept;
-    Bytes IndexBytes() const noexcept;
-    UINT32 DeliverableFrames() const noexcept;
+    UINT32 FramePeriod() const noexcept { return frameStep; }
+    Bytes IndexBytes() const noexcept {
+        return Bytes(indexEntries,
+                     indexEntries == nullptr ? 0 : std::size_t{indexEntryCount} * layout::kIndexEntrySize);
+    }
+    UINT32 DeliverableFrames() const noexcept {
+        return frameCount < indexEntryCount ? frameCount : indexEntryCount;
+    }
 
     // --- packets/ ---
     void StartFrame(const EventArgs& args);
@@ -120,7 +128,7 @@ private:
     void FrameChunkReached(const EventArgs& args);
     void NextFragment(const EventArgs& args);
     void SendNextFragment();
-    void DeliverFragment(rma::RefPtr<rma::IRMABuffer> fragment, bool last);
+    void DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last);
     void EndOfFrame();
     void AbandonFrame();
     void EndStream(PN_RESULT code, const char* text);
@@ -151,6 +159,9 @@ private:
     // Whole entries in the held index, so no entry past the delivered bytes
     // is ever read.
     UINT32 indexEntryCount = 0;
+    // The frame period of mainHeader, worked out when the file header
+    // arrives: the clock takes this step after every frame.
+    UINT32 frameStep = 0;
     // Passing over empty frames without recursion: while a frame read's Read
     // call is on the stack, a frame without payload that completes inside it
     // only raises passedOverFrame, and the loop around Read reads on.

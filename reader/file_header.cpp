@@ -41,6 +41,7 @@ void RecordingFileFormat::FileHeaderArrived(const EventArgs& args) {
     if (copied > 0) {
         std::memcpy(mainHeader, delivered.data(), copied);
     }
+    frameStep = framePeriod(decodeMainHeader(Bytes(mainHeader)).microSecPerFrame);
 
     if (copied == layout::kMainHeaderSize && isAcceptedMainHeader(Bytes(mainHeader))) {
         formatResponse->FileHeaderReady(args.status, header.get());
@@ -49,9 +50,5 @@ void RecordingFileFormat::FileHeaderArrived(const EventArgs& args) {
         formatResponse->FileHeaderReady(rma::PNR_INVALID_FILE, header.get());
     }
 }  // the reader's reference on the header goes back here, after the answer
-
-UINT32 RecordingFileFormat::FramePeriod() const noexcept {
-    return framePeriod(decodeMainHeader(Bytes(mainHeader)).microSecPerFrame);
-}
 
 }  // namespace zevr

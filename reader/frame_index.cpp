@@ -37,9 +37,9 @@ std::optional<IndexEntry> indexEntry(Bytes index, rma::UINT32 k) noexcept {
     }
     const std::size_t base = static_cast<std::size_t>(k) * layout::kIndexEntrySize;
     IndexEntry entry;
-    entry.flags = readU32(index, base + 4).value_or(0);
-    entry.chunkOffset = readU32(index, base + 8).value_or(0);
-    entry.chunkLength = readU32(index, base + 12).value_or(0);
+    entry.flags = readU32(index, base + layout::kEntryFlagsOffset).value_or(0);
+    entry.chunkOffset = readU32(index, base + layout::kEntryChunkOffsetOffset).value_or(0);
+    entry.chunkLength = readU32(index, base + layout::kEntryChunkLengthOffset).value_or(0);
     return entry;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "reader/byte_order.h"
+#include "reader/layout.h"
 
 namespace zevr {
 
@@ -33,5 +34,14 @@ rma::UINT32 wholeEntryCount(std::size_t bodySize) noexcept;
 
 // Entry k, or nothing when the index does not hold it whole.
 std::optional<IndexEntry> indexEntry(Bytes index, rma::UINT32 k) noexcept;
+
+// Only dwChunkLength of entry k, all that a frame read needs; nothing when
+// the index does not hold the entry whole.
+inline std::optional<rma::UINT32> entryChunkLength(Bytes index, rma::UINT32 k) noexcept {
+    if (k >= index.size() / layout::kIndexEntrySize) {
+        return std::nullopt;
+    }
+    return readU32(index, std::size_t{k} * layout::kIndexEntrySize + layout::kEntryChunkLengthOffset);
+}
 
 }  // namespace zevr

@@ -26,6 +26,10 @@ inline constexpr UINT32 kFirstFrameOffset = 2048;
 inline constexpr UINT32 kIndexChunkHeaderSize = 8;
 inline constexpr UINT32 kIndexEntrySize = 16;
 inline constexpr UINT32 kKeyFrameFlag = 0x10;
+// Fields of an index entry, from its start: ckid, dwFlags, dwChunkOffset, dwChunkLength.
+inline constexpr UINT32 kEntryFlagsOffset = 4;
+inline constexpr UINT32 kEntryChunkOffsetOffset = 8;
+inline constexpr UINT32 kEntryChunkLengthOffset = 12;
 
 inline constexpr UINT32 kFrameChunkHeaderSize = 8;
 

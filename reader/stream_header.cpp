@@ -125,15 +125,4 @@ void RecordingFileFormat::EndWithoutIndex(PN_RESULT code, const char* text) {
     response->StreamHeaderReady(code, header.get());
 }
 
-Bytes RecordingFileFormat::IndexBytes() const noexcept {
-    if (indexEntries == nullptr) {
-        return {};
-    }
-    return Bytes(indexEntries, static_cast<std::size_t>(indexEntryCount) * layout::kIndexEntrySize);
-}
-
-UINT32 RecordingFileFormat::DeliverableFrames() const noexcept {
-    return frameCount < indexEntryCount ? frameCount : indexEntryCount;
-}
-
 }  // namespace zevr

@@ -3,6 +3,8 @@
 // whose host services are gone, is refused with PNR_UNEXPECTED and changes
 // nothing. InitFileFormat, Seek, Close, CloseDone and WriteDone are taken in
 // every state and do not pass through the table.
+#include <cstddef>
+
 #include "plugin/recording_file_format.h"
 
 namespace zevr {
@@ -11,7 +13,7 @@ using S = ReaderState;
 using R = RecordingFileFormat;
 
 // clang-format off
-const R::Transition R::kTransitions[] = {
+constexpr R::Transition R::kTransitions[] = {
     // state               event                   guard              needs               step
     {S::InitPending,       Event::InitDone,        Guard::None,       kResponse,          &R::PassOnInitDone},
     {S::Ready,             Event::GetFileHeader,   Guard::None,       kAll,               &R::StartFileHeader},
@@ -48,16 +50,58 @@ bool R::ServicesHeld(UINT8 needs) const noexcept {
            ((needs & kFactory) == 0 || classFactory);
 }
 
-PN_RESULT R::Dispatch(Event event, const EventArgs& args) {
-    for (const Transition& transition : kTransitions) {
-        if (transition.state == state && transition.event == event && GuardHolds(transition.guard, args) &&
-            ServicesHeld(transition.needs)) {
-            passedOverFrame = false;
-            (this->*transition.step)(args);
-            return rma::PNR_OK;
+// The table's rows by state and event, worked out by the compiler, so that a
+// request or completion finds its row without walking the table. Each state
+// and event has at most one row; only its guard and services remain to test.
+struct R::RowsByStateAndEvent {
+    static constexpr std::size_t kStateCount = static_cast<std::size_t>(S::Fragmenting) + 1;
+    static constexpr std::size_t kEventCount = static_cast<std::size_t>(Event::GetPacket) + 1;
+    static constexpr UINT8 kNoRow = 0xFF;
+
+    UINT8 row[kStateCount][kEventCount];
+    bool oneRowEach;
+};
+
+constexpr R::RowsByStateAndEvent R::IndexTransitions() noexcept {
+    constexpr UINT8 kNoRow = RowsByStateAndEvent::kNoRow;
+    RowsByStateAndEvent rows{};
+    rows.oneRowEach = true;
+    for (auto& events : rows.row) {
+        for (UINT8& row : events) {
+            row = kNoRow;
         }
     }
-    return rma::PNR_UNEXPECTED;
+    constexpr std::size_t kRows = sizeof kTransitions / sizeof kTransitions[0];
+    static_assert(kRows < kNoRow);
+    for (std::size_t i = 0; i < kRows; ++i) {
+        UINT8& row = rows.row[static_cast<std::size_t>(kTransitions[i].state)]
+                             [static_cast<std::size_t>(kTransitions[i].event)];
+        if (row != kNoRow) {
+            rows.oneRowEach = false;
+        }
+        row = static_cast<UINT8>(i);
+    }
+    return rows;
+}
+
+PN_RESULT R::Dispatch(Event event, const EventArgs& args) {
+    static constexpr RowsByStateAndEvent kRows = IndexTransitions();
+    static_assert(kRows.oneRowEach, "two rows of the transition table serve the same state and event");
+    const auto stateIndex = static_cast<std::size_t>(state);
+    if (stateIndex >= RowsByStateAndEvent::kStateCount) {
+        return rma::PNR_UNEXPECTED;
+    }
+    const UINT8 row = kRows.row[stateIndex][static_cast<std::size_t>(event)];
+    if (row == RowsByStateAndEvent::kNoRow) {
+        return rma::PNR_UNEXPECTED;
+    }
+    const Transition& transition = kTransitions[row];
+    if (!GuardHolds(transition.guard, args) || !ServicesHeld(transition.needs)) {
+        return rma::PNR_UNEXPECTED;
+    }
+    passedOverFrame = false;
+    (this->*transition.step)(args);
+    return rma::PNR_OK;
 }
 
 PN_RESULT R::GetFileHeader() {
