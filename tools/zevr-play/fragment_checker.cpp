@@ -1,5 +1,7 @@
 #include "fragment_checker.h"
 
+#include <cstring>
+
 namespace zevr::player {
 
 void FragmentChecker::fault(Violation violation, std::string detail) {
@@ -10,34 +12,25 @@ void FragmentChecker::fault(Violation violation, std::string detail) {
 }
 
 std::optional<FrameView> FragmentChecker::add(std::span<const std::uint8_t> payload, std::uint32_t time) {
+    return add(host::decodeFragment(payload), payload.size(), time);
+}
+
+std::optional<FrameView> FragmentChecker::add(const host::DecodedFragment& decoded, std::size_t payloadSize,
+                                              std::uint32_t time) {
     ++packets_;
-    const host::DecodedFragment decoded = host::decodeFragment(payload);
     if (!decoded.ok()) {
         fault(decoded.error == host::FragmentError::TooShort ? Violation::TooShort : Violation::TooLong,
-              std::to_string(payload.size()) + " bytes");
+              std::to_string(payloadSize) + " bytes");
         inFrame_ = false;
         return std::nullopt;
     }
     const host::Fragment& fragment = decoded.fragment;
 
-    bool malformed = false;
-    if (fragment.marker != 1) {
-        fault(Violation::BadMarker, "marker " + std::to_string(fragment.marker));
-        malformed = true;
-    }
-    if (fragment.uncompressed > 1) {
-        fault(Violation::BadUncompressedFlag, "flag " + std::to_string(fragment.uncompressed));
-        malformed = true;
-    }
-    if (fragment.fragmentCount == 0) {
-        fault(Violation::ZeroFragmentCount, "count 0");
-        malformed = true;
-    }
-    if (fragment.frameBytes.empty()) {
-        fault(Violation::NoFrameBytes, "no frame bytes");
-        malformed = true;
-    }
-    if (malformed) {
+    // Every test is made for every fragment; the faults are told apart only
+    // when one fails.
+    if (fragment.marker != 1 || fragment.uncompressed > 1 || fragment.fragmentCount == 0 ||
+        fragment.frameBytes.empty()) {
+        reportMalformed(fragment);
         inFrame_ = false;
         return std::nullopt;
     }
@@ -54,9 +47,10 @@ std::optional<FrameView> FragmentChecker::add(std::span<const std::uint8_t> payl
         uncompressed_ = fragment.uncompressed == 1;
         fragmentCount_ = fragment.fragmentCount;
         nextNumber_ = 0;
-        frame_.clear();
-        // Exact to within one fragment, so the buffer does not grow twice.
-        frame_.reserve(std::size_t{fragment.fragmentCount} * host::kMaxFragmentFrameBytes);
+        frameSize_ = 0;
+        // Room for the whole frame at its start: no fragment of it grows the
+        // buffer, and no frame does once the largest has been seen.
+        reserveFrame(std::size_t{fragment.fragmentCount} * host::kMaxFragmentFrameBytes);
         return append(fragment);
     }
     if (!inFrame_) {
@@ -64,59 +58,91 @@ std::optional<FrameView> FragmentChecker::add(std::span<const std::uint8_t> payl
               "fragment " + std::to_string(fragment.fragmentNumber) + " without its frame's fragment 0");
         return std::nullopt;
     }
-    if (!continues(fragment, time)) {
+    if (fragment.fragmentNumber != nextNumber_ || fragment.frameNumber != frameNumber_ || time != time_ ||
+        fragment.fragmentCount != fragmentCount_ || (fragment.uncompressed == 1) != uncompressed_) {
+        reportBreak(fragment, time);
         inFrame_ = false;
         return std::nullopt;
     }
     return append(fragment);
 }
 
-bool FragmentChecker::continues(const host::Fragment& fragment, std::uint32_t time) {
-    bool fits = true;
+void FragmentChecker::reportMalformed(const host::Fragment& fragment) {
+    if (fragment.marker != 1) {
+        fault(Violation::BadMarker, "marker " + std::to_string(fragment.marker));
+    }
+    if (fragment.uncompressed > 1) {
+        fault(Violation::BadUncompressedFlag, "flag " + std::to_string(fragment.uncompressed));
+    }
+    if (fragment.fragmentCount == 0) {
+        fault(Violation::ZeroFragmentCount, "count 0");
+    }
+    if (fragment.frameBytes.empty()) {
+        fault(Violation::NoFrameBytes, "no frame bytes");
+    }
+}
+
+void FragmentChecker::reportBreak(const host::Fragment& fragment, std::uint32_t time) {
     if (fragment.fragmentNumber != nextNumber_) {
         fault(Violation::NumberOutOfOrder, "fragment " + std::to_string(fragment.fragmentNumber) + " where " +
                                                std::to_string(nextNumber_) + " was due");
-        fits = false;
     }
     if (fragment.frameNumber != frameNumber_) {
         fault(Violation::FrameNumberChanged, "frame " + std::to_string(fragment.frameNumber) +
                                                  " within frame " + std::to_string(frameNumber_));
-        fits = false;
     }
     if (time != time_) {
         fault(Violation::TimeChanged,
               "time " + std::to_string(time) + " within a frame at " + std::to_string(time_));
-        fits = false;
     }
     if (fragment.fragmentCount != fragmentCount_) {
         fault(Violation::CountChanged, "count " + std::to_string(fragment.fragmentCount) +
                                            " within a frame of " + std::to_string(fragmentCount_));
-        fits = false;
     }
     if ((fragment.uncompressed == 1) != uncompressed_) {
         fault(Violation::UncompressedChanged,
               "flag " + std::to_string(fragment.uncompressed) + " within a frame");
-        fits = false;
     }
-    return fits;
 }
 
 std::optional<FrameView> FragmentChecker::append(const host::Fragment& fragment) {
     const bool last = fragment.fragmentNumber + 1u == fragmentCount_;
-    if (!last && fragment.frameBytes.size() < host::kMaxFragmentFrameBytes) {
-        fault(Violation::ShortInnerFragment,
-              std::to_string(fragment.frameBytes.size()) + " frame bytes in fragment " +
-                  std::to_string(fragment.fragmentNumber) + " of " + std::to_string(fragmentCount_));
+    const std::size_t n = fragment.frameBytes.size();
+    if (!last && n < host::kMaxFragmentFrameBytes) {
+        fault(Violation::ShortInnerFragment, std::to_string(n) + " frame bytes in fragment " +
+                                                 std::to_string(fragment.fragmentNumber) + " of " +
+                                                 std::to_string(fragmentCount_));
         inFrame_ = false;
         return std::nullopt;
     }
-    frame_.insert(frame_.end(), fragment.frameBytes.begin(), fragment.frameBytes.end());
+    // Fragments 0 to count - 1, in order, of at most 490 bytes each: the frame
+    // never outgrows the room made at its start. Tested all the same.
+    if (n > frameCapacity_ - frameSize_) {
+        reserveFrame(frameSize_ + n);
+    }
+    std::memcpy(frame_.get() + frameSize_, fragment.frameBytes.data(), n);
+    frameSize_ += n;
     ++nextNumber_;
     if (!last) {
         return std::nullopt;
     }
     inFrame_ = false;
-    return FrameView{frameNumber_, time_, uncompressed_, fragmentCount_, frame_};
+    return FrameView{frameNumber_, time_, uncompressed_, fragmentCount_,
+                     std::span<const std::uint8_t>(frame_.get(), frameSize_)};
+}
+
+// Grows the storage, keeping the bytes of the frame so far; never shrinks it.
+// Not zeroed: only the bytes copied in are ever read.
+void FragmentChecker::reserveFrame(std::size_t bytes) {
+    if (bytes <= frameCapacity_) {
+        return;
+    }
+    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[bytes]);
+    if (frameSize_ > 0) {
+        std::memcpy(grown.get(), frame_.get(), frameSize_);
+    }
+    frame_ = std::move(grown);
+    frameCapacity_ = bytes;
 }
 
 void FragmentChecker::finish() {

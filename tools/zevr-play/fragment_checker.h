@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,10 @@ public:
     // Takes the next packet's payload and time; returns the frame that this
     // packet completed, if it completed one.
     std::optional<FrameView> add(std::span<const std::uint8_t> payload, std::uint32_t time);
+    // The same for a payload of `payloadSize` bytes that the caller has
+    // decoded already.
+    std::optional<FrameView> add(const host::DecodedFragment& decoded, std::size_t payloadSize,
+                                 std::uint32_t time);
     // The end of the stream: a frame still incomplete is a fault.
     void finish();
     // A seek: what came before it is abandoned without a fault.
@@ -53,11 +58,19 @@ public:
 
 private:
     void fault(Violation violation, std::string detail);
-    bool continues(const host::Fragment& fragment, std::uint32_t time);
+    // The faults of a fragment that failed the header tests, or that does not
+    // continue the frame it falls in.
+    void reportMalformed(const host::Fragment& fragment);
+    void reportBreak(const host::Fragment& fragment, std::uint32_t time);
     std::optional<FrameView> append(const host::Fragment& fragment);
 
     std::function<void(const FragmentFault&)> onFault_;
-    std::vector<std::uint8_t> frame_;  // kept across frames: no allocation per frame
+    void reserveFrame(std::size_t bytes);
+
+    // Kept across frames: no allocation per frame once the largest is seen.
+    std::unique_ptr<std::uint8_t[]> frame_;
+    std::size_t frameCapacity_ = 0;
+    std::size_t frameSize_ = 0;  // bytes of the current frame so far
     bool inFrame_ = false;
     std::uint32_t frameNumber_ = 0;
     std::uint32_t time_ = 0;

@@ -1,17 +1,19 @@
 #include "host_context.h"
 
+#include "host_ids.h"
+
 namespace zevr::player {
 
 rma::PN_RESULT HostContext::QueryInterface(const rma::GUID& iid, void** object) {
     if (object == nullptr) {
         return rma::PNR_NOINTERFACE;
     }
-    if (iid == rma::IID_IRMACommonClassFactory) {
+    if (sameId(iid, rma::IID_IRMACommonClassFactory)) {
         factory_.AddRef();
         *object = &factory_;
         return rma::PNR_OK;
     }
-    if (iid == rma::IID_IRMAErrorMessages) {
+    if (sameId(iid, rma::IID_IRMAErrorMessages)) {
         sink_.AddRef();
         *object = &sink_;
         return rma::PNR_OK;

@@ -78,7 +78,8 @@ int run(int argc, char** argv) {
         }
     }
 
-    play::PlayReport report;
+    // --quiet prints only the error lines, which need no packet.
+    play::PlayReport report(!command.quiet);
     play::ObserverList observers;
     observers.add(report);
     std::unique_ptr<play::EventLines> events;

@@ -16,17 +16,24 @@ public:
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
 
-    // An object holding one reference for the caller. Among the free ones
-    // it takes the one that `better` ranks first (better(a, b): a is
-    // preferred over b); a new one when none is free.
+    // An object holding one reference for the caller: the most recently
+    // recycled one, or a new one when none is free.
+    T* acquire() {
+        if (free_.empty()) {
+            return make();
+        }
+        T* chosen = free_.back();
+        free_.pop_back();
+        chosen->takeCreationReference();
+        return chosen;
+    }
+
+    // The same, but among the free ones it takes the one that `better` ranks
+    // first (better(a, b): a is preferred over b).
     template <class Better>
     T* acquire(Better better) {
         if (free_.empty()) {
-            all_.push_back(std::make_unique<T>(*this));
-            free_.reserve(all_.size());
-            T* made = all_.back().get();
-            made->takeCreationReference();
-            return made;
+            return make();
         }
         std::size_t best = free_.size() - 1;  // the most recently recycled
         for (std::size_t i = 0; i + 1 < free_.size(); ++i) {
@@ -41,10 +48,6 @@ public:
         return chosen;
     }
 
-    T* acquire() {
-        return acquire([](const T&, const T&) { return false; });
-    }
-
     // Called by the object when its last reference goes. Never allocates:
     // the free list has room for every object.
     void recycle(T* object) noexcept { free_.push_back(object); }
@@ -53,6 +56,14 @@ public:
     std::size_t inUse() const noexcept { return all_.size() - free_.size(); }
 
 private:
+    T* make() {
+        all_.push_back(std::make_unique<T>(*this));
+        free_.reserve(all_.size());
+        T* made = all_.back().get();
+        made->takeCreationReference();
+        return made;
+    }
+
     std::vector<std::unique_ptr<T>> all_;
     std::vector<T*> free_;
 };

@@ -11,6 +11,15 @@ class ObserverList final : public player::PlayerObserver {
 public:
     void add(player::PlayerObserver& observer) { observers_.push_back(&observer); }
 
+    bool wantsPackets() const override {
+        for (const auto* observer : observers_) {
+            if (observer->wantsPackets()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void pluginInfo(const player::PluginInfo& v) override {
         each([&](auto& o) { o.pluginInfo(v); });
     }

@@ -38,6 +38,12 @@ public:
         }
     };
 
+    // Without packets the report leaves out everything it learns from them
+    // (the counts, times and key frames); what remains is enough for the
+    // error lines.
+    explicit PlayReport(bool withPackets = true) : withPackets_(withPackets) {}
+
+    bool wantsPackets() const override { return withPackets_; }
     void pluginInfo(const player::PluginInfo& info) override { plugin = info; }
     void formatInfo(const player::FormatInfo& info) override { format = info; }
     void initDone(rma::PN_RESULT status) override { init = status; }
@@ -71,6 +77,7 @@ public:
     Capped<std::string> hostErrors;
 
 private:
+    bool withPackets_ = true;
     bool awaitingKeyFrame_ = false;
 };
 

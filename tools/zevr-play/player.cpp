@@ -62,6 +62,8 @@ PlayOutcome Player::play(const PlayOptions& options) {
     seekIndex_ = 0;
     operationsAtAnswer_ = fileObject_.operations();
     stopped_ = false;
+    requestDue_ = false;
+    observePackets_ = observer_.wantsPackets();
     checker_ = FragmentChecker([this](const FragmentFault& fault) { observer_.fragmentFault(fault); });
     fileObject_.setDelivery(options.delivery);
     if (!setUp()) {
@@ -138,6 +140,7 @@ void Player::tearDown() noexcept {
     // Nothing more may reach the component, and nothing of ours keeps it.
     fileObject_.shutdown();
     loop_.clear();
+    requestDue_ = false;
     format_.reset();
     plugin_.reset();
     component_.reset();  // the last Release: the component goes
@@ -171,8 +174,13 @@ void Player::runLoop() {
     // Reading forward, every file operation moves on by at least a chunk
     // header, so no honest answer needs more operations than this.
     const std::size_t maxOperations = static_cast<std::size_t>(file_.size() / 8) + 64;
-    while (!stopped_ && !loop_.idle()) {
-        loop_.run(1);
+    while (!stopped_) {
+        if (requestDue_) {
+            requestDue_ = false;
+            step(this);
+        } else if (loop_.run(1) == 0) {
+            break;
+        }
         if (fileObject_.operations() - operationsAtAnswer_ > maxOperations) {
             hostError("no answer to " + std::string(requestName(static_cast<int>(awaiting_))) + " after " +
                       std::to_string(maxOperations) + " file operations");
@@ -181,8 +189,15 @@ void Player::runLoop() {
     }
 }
 
+// A request scheduled while nothing is queued is the loop's very next work,
+// and anything posted after it comes after it: the loop makes it at once,
+// without a round through the queue. Behind queued work it waits its turn.
 void Player::schedule(Request next) {
     next_ = next;
+    if (!requestDue_ && loop_.idle()) {
+        requestDue_ = true;
+        return;
+    }
     loop_.post(&Player::step, this);
 }
 
@@ -353,31 +368,39 @@ void Player::seekDone(rma::PN_RESULT status) {
 }
 
 void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
-    PooledPacket* own = PooledPacket::fromInterface(packet);
+    PooledPacket* own = factory_.ownPacket(packet);
     const bool awaited = awaiting_ == Request::Packet;
     if (own == nullptr) {
         hostError(packet == nullptr ? "PacketReady without a packet"
                                     : "a packet that the host's class factory did not make");
     } else {
-        PacketView view;
-        view.time = own->time();
-        view.stream = own->stream();
-        view.asmFlags = own->asmFlags();
-        view.asmRule = own->asmRule();
-        if (rma::IRMABuffer* buffer = own->buffer(); buffer != nullptr && buffer->GetBuffer() != nullptr) {
-            view.payload = std::span<const std::uint8_t>(buffer->GetBuffer(), buffer->GetSize());
+        std::span<const std::uint8_t> payload;
+        if (rma::IRMABuffer* buffer = own->buffer(); buffer != nullptr) {
+            if (const rma::UINT8* bytes = buffer->GetBuffer(); bytes != nullptr) {
+                payload = std::span<const std::uint8_t>(bytes, buffer->GetSize());
+            }
         }
-        const host::DecodedFragment decoded = host::decodeFragment(view.payload);
-        if (decoded.ok()) {
-            view.fragment = decoded.fragment;
-        }
+        const host::DecodedFragment decoded = host::decodeFragment(payload);
         ++outcome_.packets;
-        outcome_.packetBytes += view.payload.size();
-        observer_.packet(view);
-        if (std::optional<FrameView> frame = checker_.add(view.payload, view.time)) {
+        outcome_.packetBytes += payload.size();
+        if (observePackets_) {
+            PacketView view;
+            view.time = own->time();
+            view.stream = own->stream();
+            view.asmFlags = own->asmFlags();
+            view.asmRule = own->asmRule();
+            view.payload = payload;
+            if (decoded.ok()) {
+                view.fragment = decoded.fragment;
+            }
+            observer_.packet(view);
+        }
+        if (std::optional<FrameView> frame = checker_.add(decoded, payload.size(), own->time())) {
             ++outcome_.frames;
             outcome_.frameBytes += frame->bytes.size();
-            observer_.frame(*frame);
+            if (observePackets_) {
+                observer_.frame(*frame);
+            }
         }
     }
     if (status != rma::PNR_OK) {

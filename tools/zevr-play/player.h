@@ -108,6 +108,8 @@ private:
     std::size_t seekIndex_ = 0;
     std::size_t operationsAtAnswer_ = 0;
     bool stopped_ = false;
+    bool requestDue_ = false;     // next_ is to be made before any queued work
+    bool observePackets_ = true;  // the observer wants packet() and frame()
 };
 
 }  // namespace zevr::player

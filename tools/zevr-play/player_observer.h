@@ -61,6 +61,11 @@ class PlayerObserver {
 public:
     virtual ~PlayerObserver() = default;
 
+    // Whether packet() and frame() are to be called; asked once, when a
+    // playing starts. The player checks and reassembles every packet all
+    // the same.
+    virtual bool wantsPackets() const { return true; }
+
     virtual void pluginInfo(const PluginInfo&) {}
     virtual void formatInfo(const FormatInfo&) {}
     virtual void initDone(rma::PN_RESULT) {}

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "host_ids.h"
 #include "rma/guids.h"
 
 namespace zevr::player {
@@ -12,14 +13,12 @@ rma::PN_RESULT PooledClassFactory::CreateInstance(const rma::GUID& classId, void
     }
     *object = nullptr;
     try {
-        if (classId == rma::CLSID_IRMABuffer) {
-            // The component's own buffers are fragments and texts: the
-            // smallest free buffer leaves the big ones for frame reads.
-            *object = static_cast<rma::IRMABuffer*>(buffers_.acquire(
-                [](const PooledBuffer& a, const PooledBuffer& b) { return a.capacity() < b.capacity(); }));
-        } else if (classId == rma::CLSID_IRMAPacket) {
-            *object = static_cast<rma::IRMAPacket*>(packets_.acquire());
-        } else if (classId == rma::CLSID_IRMAValues) {
+        if (sameId(classId, rma::CLSID_IRMABuffer)) {
+            *object = static_cast<rma::IRMABuffer*>(buffers_.acquire());
+        } else if (sameId(classId, rma::CLSID_IRMAPacket)) {
+            lastPacket_ = packets_.acquire();
+            *object = static_cast<rma::IRMAPacket*>(lastPacket_);
+        } else if (sameId(classId, rma::CLSID_IRMAValues)) {
             *object = static_cast<rma::IRMAValues*>(values_.acquire());
         } else {
             return rma::PNR_NOINTERFACE;
@@ -35,7 +34,7 @@ rma::RefPtr<PooledBuffer> PooledClassFactory::readBuffer(rma::UINT32 size) {
     try {
         // Prefer the smallest buffer that fits; failing that, the largest.
         buffer = rma::RefPtr<PooledBuffer>::adopt(
-            buffers_.acquire([size](const PooledBuffer& a, const PooledBuffer& b) {
+            readBuffers_.acquire([size](const PooledBuffer& a, const PooledBuffer& b) {
                 const bool aFits = a.capacity() >= size;
                 const bool bFits = b.capacity() >= size;
                 if (aFits != bFits) {

@@ -1,7 +1,10 @@
 // The host's class factory. It recycles buffers, packets and property sets
 // through pools: in the steady state of playing, every fragment buffer and
 // packet the component asks for is one it gave back before, and the file
-// object's read buffer is the one that held the previous frame.
+// object's read buffer is the one that held the previous frame. The
+// component's own buffers (fragments and texts) and the file object's read
+// buffers come from pools of their own, so a fragment never takes, or
+// shrinks the use of, a buffer that holds a frame's worth of storage.
 //
 // The factory owns the storage of everything it made, so it must outlive
 // every user of those objects.
@@ -38,12 +41,26 @@ public:
     // when the memory cannot be had.
     rma::RefPtr<PooledBuffer> readBuffer(rma::UINT32 size);
 
-    Counts buffers() const noexcept { return {buffers_.created(), buffers_.inUse()}; }
+    // The packet behind an interface pointer, or nullptr when this factory
+    // did not make it; takes no reference. The packet made last, which is
+    // the one the component hands over next, is known without a call.
+    PooledPacket* ownPacket(rma::IRMAPacket* packet) noexcept {
+        if (packet != nullptr && packet == lastPacket_) {
+            return lastPacket_;
+        }
+        return PooledPacket::fromInterface(packet);
+    }
+
+    Counts buffers() const noexcept {
+        return {buffers_.created() + readBuffers_.created(), buffers_.inUse() + readBuffers_.inUse()};
+    }
     Counts packets() const noexcept { return {packets_.created(), packets_.inUse()}; }
     Counts values() const noexcept { return {values_.created(), values_.inUse()}; }
 
 private:
-    ObjectPool<PooledBuffer> buffers_;
+    ObjectPool<PooledBuffer> buffers_;      // the component's: fragments, texts
+    ObjectPool<PooledBuffer> readBuffers_;  // the file object's
+    PooledPacket* lastPacket_ = nullptr;
     ObjectPool<PooledPacket> packets_;
     ObjectPool<PooledValues> values_;
 };

@@ -5,7 +5,7 @@
 namespace zevr::player {
 
 rma::PN_RESULT PooledPacket::QueryInterface(const rma::GUID& iid, void** object) {
-    if (object != nullptr && iid == kHostPacketId) {
+    if (object != nullptr && sameId(iid, kHostPacketId)) {
         *object = this;
         AddRef();
         return rma::PNR_OK;

@@ -7,7 +7,7 @@
 namespace zevr::player {
 
 rma::PN_RESULT PooledValues::QueryInterface(const rma::GUID& iid, void** object) {
-    if (object != nullptr && iid == kHostValuesId) {
+    if (object != nullptr && sameId(iid, kHostValuesId)) {
         *object = this;
         AddRef();
         return rma::PNR_OK;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "host_ids.h"
 #include "rma/guids.h"
 #include "rma/unknown.h"
 
@@ -23,7 +24,7 @@ public:
         if (object == nullptr) {
             return rma::PNR_NOINTERFACE;
         }
-        if (iid == rma::IID_IUnknown || iid == InterfaceId) {
+        if (sameId(iid, InterfaceId) || sameId(iid, rma::IID_IUnknown)) {
             *object = static_cast<Interface*>(this);
             AddRef();
             return rma::PNR_OK;
