@@ -85,7 +85,7 @@ void Playback::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
     const std::span<const std::uint8_t> payload(buffer->GetBuffer(), buffer->GetSize());
     ++packets_;
     if (handling_ == PacketHandling::Check) {
-        if (const auto frame = checker_.add(payload, own->time())) {
+        if (const player::FrameView* frame = checker_.add(payload, own->time())) {
             ++frames_;
             frameBytes_ += frame->bytes.size();
             lastFrameNumber_ = frame->frameNumber;

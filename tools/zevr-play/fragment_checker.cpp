@@ -11,18 +11,18 @@ void FragmentChecker::fault(Violation violation, std::string detail) {
     }
 }
 
-std::optional<FrameView> FragmentChecker::add(std::span<const std::uint8_t> payload, std::uint32_t time) {
+const FrameView* FragmentChecker::add(std::span<const std::uint8_t> payload, std::uint32_t time) {
     return add(host::decodeFragment(payload), payload.size(), time);
 }
 
-std::optional<FrameView> FragmentChecker::add(const host::DecodedFragment& decoded, std::size_t payloadSize,
-                                              std::uint32_t time) {
+const FrameView* FragmentChecker::add(const host::DecodedFragment& decoded, std::size_t payloadSize,
+                                      std::uint32_t time) {
     ++packets_;
     if (!decoded.ok()) {
         fault(decoded.error == host::FragmentError::TooShort ? Violation::TooShort : Violation::TooLong,
               std::to_string(payloadSize) + " bytes");
         inFrame_ = false;
-        return std::nullopt;
+        return nullptr;
     }
     const host::Fragment& fragment = decoded.fragment;
 
@@ -32,7 +32,7 @@ std::optional<FrameView> FragmentChecker::add(const host::DecodedFragment& decod
         fragment.frameBytes.empty()) {
         reportMalformed(fragment);
         inFrame_ = false;
-        return std::nullopt;
+        return nullptr;
     }
 
     if (fragment.fragmentNumber == 0) {
@@ -56,13 +56,13 @@ std::optional<FrameView> FragmentChecker::add(const host::DecodedFragment& decod
     if (!inFrame_) {
         fault(Violation::NumberOutOfOrder,
               "fragment " + std::to_string(fragment.fragmentNumber) + " without its frame's fragment 0");
-        return std::nullopt;
+        return nullptr;
     }
     if (fragment.fragmentNumber != nextNumber_ || fragment.frameNumber != frameNumber_ || time != time_ ||
         fragment.fragmentCount != fragmentCount_ || (fragment.uncompressed == 1) != uncompressed_) {
         reportBreak(fragment, time);
         inFrame_ = false;
-        return std::nullopt;
+        return nullptr;
     }
     return append(fragment);
 }
@@ -105,7 +105,7 @@ void FragmentChecker::reportBreak(const host::Fragment& fragment, std::uint32_t 
     }
 }
 
-std::optional<FrameView> FragmentChecker::append(const host::Fragment& fragment) {
+const FrameView* FragmentChecker::append(const host::Fragment& fragment) {
     const bool last = fragment.fragmentNumber + 1u == fragmentCount_;
     const std::size_t n = fragment.frameBytes.size();
     if (!last && n < host::kMaxFragmentFrameBytes) {
@@ -113,7 +113,7 @@ std::optional<FrameView> FragmentChecker::append(const host::Fragment& fragment)
                                                  std::to_string(fragment.fragmentNumber) + " of " +
                                                  std::to_string(fragmentCount_));
         inFrame_ = false;
-        return std::nullopt;
+        return nullptr;
     }
     // Fragments 0 to count - 1, in order, of at most 490 bytes each: the frame
     // never outgrows the room made at its start. Tested all the same.
@@ -124,11 +124,12 @@ std::optional<FrameView> FragmentChecker::append(const host::Fragment& fragment)
     frameSize_ += n;
     ++nextNumber_;
     if (!last) {
-        return std::nullopt;
+        return nullptr;
     }
     inFrame_ = false;
-    return FrameView{frameNumber_, time_, uncompressed_, fragmentCount_,
-                     std::span<const std::uint8_t>(frame_.get(), frameSize_)};
+    completed_ = FrameView{frameNumber_, time_, uncompressed_, fragmentCount_,
+                           std::span<const std::uint8_t>(frame_.get(), frameSize_)};
+    return &completed_;
 }
 
 // Grows the storage, keeping the bytes of the frame so far; never shrinks it.

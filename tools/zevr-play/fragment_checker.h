@@ -42,12 +42,12 @@ public:
         : onFault_(std::move(onFault)) {}
 
     // Takes the next packet's payload and time; returns the frame that this
-    // packet completed, if it completed one.
-    std::optional<FrameView> add(std::span<const std::uint8_t> payload, std::uint32_t time);
+    // packet completed, or nullptr when it completed none. The frame stays
+    // valid until the next add().
+    const FrameView* add(std::span<const std::uint8_t> payload, std::uint32_t time);
     // The same for a payload of `payloadSize` bytes that the caller has
     // decoded already.
-    std::optional<FrameView> add(const host::DecodedFragment& decoded, std::size_t payloadSize,
-                                 std::uint32_t time);
+    const FrameView* add(const host::DecodedFragment& decoded, std::size_t payloadSize, std::uint32_t time);
     // The end of the stream: a frame still incomplete is a fault.
     void finish();
     // A seek: what came before it is abandoned without a fault.
@@ -62,7 +62,7 @@ private:
     // continue the frame it falls in.
     void reportMalformed(const host::Fragment& fragment);
     void reportBreak(const host::Fragment& fragment, std::uint32_t time);
-    std::optional<FrameView> append(const host::Fragment& fragment);
+    const FrameView* append(const host::Fragment& fragment);
 
     std::function<void(const FragmentFault&)> onFault_;
     void reserveFrame(std::size_t bytes);
@@ -71,6 +71,7 @@ private:
     std::unique_ptr<std::uint8_t[]> frame_;
     std::size_t frameCapacity_ = 0;
     std::size_t frameSize_ = 0;  // bytes of the current frame so far
+    FrameView completed_;        // the frame the last add() completed
     bool inFrame_ = false;
     std::uint32_t frameNumber_ = 0;
     std::uint32_t time_ = 0;

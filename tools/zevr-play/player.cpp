@@ -175,7 +175,13 @@ void Player::runLoop() {
     // header, so no honest answer needs more operations than this.
     const std::size_t maxOperations = static_cast<std::size_t>(file_.size() / 8) + 64;
     while (!stopped_) {
-        if (requestDue_) {
+        if (requestDue_ && next_ == Request::Packet) {
+            // Playing: one GetPacket after the other, each answered inside
+            // the call or from the loop.
+            requestDue_ = false;
+            next_ = Request::None;
+            makePacketRequest();
+        } else if (requestDue_) {
             requestDue_ = false;
             step(this);
         } else if (loop_.run(1) == 0) {
@@ -210,9 +216,27 @@ void Player::step(void* self) {
     }
 }
 
+void Player::makePacketRequest() {
+    awaiting_ = Request::Packet;
+    const rma::PN_RESULT result = format_->GetPacket(0);
+    if (result != rma::PNR_OK && awaiting_ == Request::Packet) {
+        refused(Request::Packet, result);
+    }
+}
+
+void Player::refused(Request request, rma::PN_RESULT result) {
+    awaiting_ = Request::None;
+    hostError(std::string(requestName(static_cast<int>(request))) + " refused: " + resultText(result));
+    stopped_ = true;
+}
+
 void Player::makeRequest(Request request) {
     if (request == Request::Seek) {
         nextSeek();
+        return;
+    }
+    if (request == Request::Packet) {
+        makePacketRequest();
         return;
     }
     awaiting_ = request;
@@ -223,15 +247,13 @@ void Player::makeRequest(Request request) {
             break;
         case Request::FileHeader: result = format_->GetFileHeader(); break;
         case Request::StreamHeader: result = format_->GetStreamHeader(0); break;
-        case Request::Packet: result = format_->GetPacket(0); break;
+        case Request::Packet:
         case Request::Seek:
         case Request::None: break;
     }
     // Refused, and not answered inside the call either.
     if (result != rma::PNR_OK && awaiting_ == request) {
-        awaiting_ = Request::None;
-        hostError(std::string(requestName(static_cast<int>(request))) + " refused: " + resultText(result));
-        stopped_ = true;
+        refused(request, result);
     }
 }
 
@@ -395,7 +417,7 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
             }
             observer_.packet(view);
         }
-        if (std::optional<FrameView> frame = checker_.add(decoded, payload.size(), own->time())) {
+        if (const FrameView* frame = checker_.add(decoded, payload.size(), own->time())) {
             ++outcome_.frames;
             outcome_.frameBytes += frame->bytes.size();
             if (observePackets_) {

@@ -69,6 +69,8 @@ private:
     void schedule(Request next);
     static void step(void* self);
     void makeRequest(Request request);
+    void makePacketRequest();
+    void refused(Request request, rma::PN_RESULT result);
     void nextSeek();
     void answered() noexcept;
     bool expect(Request request, const char* answer);
