@@ -77,7 +77,7 @@ void Playback::initDone(rma::PN_RESULT status) {
 void Playback::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
     answer_ = Answer::Packet;
     status_ = status;
-    const player::PooledPacket* own = player::PooledPacket::fromInterface(packet);
+    const player::PooledPacket* own = factory_.ownPacket(packet);
     if (own == nullptr || own->buffer() == nullptr) {
         return;
     }

@@ -34,6 +34,9 @@ NativeFile::Opened NativeFile::open(const std::string& path) {
         ::close(fd);
         return opened;
     }
+    // Read from the start to the end, frame after frame: the kernel may read
+    // ahead further. Only advice; a refusal changes nothing.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     opened.file.emplace(NativeFile(fd, static_cast<std::uint64_t>(info.st_size)));
     return opened;
 }
