@@ -150,6 +150,7 @@ TEST_P(AllocationSweep, EveryFailingCreateInstanceEndsWithItsDefinedAnswer) {
               4u + 2u * static_cast<unsigned>(std::count_if(clean.steps.begin(), clean.steps.end(),
                                                             [](const auto& s) { return s.fragment >= 0; })));
     ASSERT_GT(calls, 60u);
+    RecordProperty("createInstanceCalls", static_cast<int>(calls));
     ASSERT_EQ(clean.steps.back().outcome, kEnded);
 
     for (unsigned call = 1; call <= calls; ++call) {
