@@ -114,6 +114,27 @@ void RecordingFileFormat::FrameChunkReached(const EventArgs&) {
     ReadNextFrame();
 }
 
+// Takes the fragment's reference from the caller and gives it back once the
+// packet holds the fragment, or when no packet can be had.
+inline void RecordingFileFormat::DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last) {
+    rma::RefPtr<rma::IRMAPacket> packet;
+    classFactory->CreateInstance(rma::CLSID_IRMAPacket, packet.receiveVoid());
+    if (!packet) {
+        fragment.reset();
+        AbandonFrame();
+        return;
+    }
+    constexpr UINT16 kStream = 0;
+    constexpr UINT8 kAsmFlags = 1;
+    constexpr UINT16 kAsmRule = 0;
+    packet->Set(fragment.get(), packetTime, kStream, kAsmFlags, kAsmRule);
+    fragment.reset();  // the packet holds it now
+    if (last) {
+        EndOfFrame();
+    }
+    formatResponse->PacketReady(rma::PNR_OK, packet.get());
+}  // the packet's creation reference goes back after the answer
+
 void RecordingFileFormat::SendNextFragment() {
     const UINT32 n = std::min(bytesLeft, kFragmentPayloadMax);
     const UINT32 size = n + kFragmentHeaderSize;
@@ -149,27 +170,6 @@ void RecordingFileFormat::SendNextFragment() {
     bytesLeft -= n;
     DeliverFragment(fragment, bytesLeft == 0);
 }
-
-// Takes the fragment's reference from the caller and gives it back once the
-// packet holds the fragment, or when no packet can be had.
-void RecordingFileFormat::DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last) {
-    rma::RefPtr<rma::IRMAPacket> packet;
-    classFactory->CreateInstance(rma::CLSID_IRMAPacket, packet.receiveVoid());
-    if (!packet) {
-        fragment.reset();
-        AbandonFrame();
-        return;
-    }
-    constexpr UINT16 kStream = 0;
-    constexpr UINT8 kAsmFlags = 1;
-    constexpr UINT16 kAsmRule = 0;
-    packet->Set(fragment.get(), packetTime, kStream, kAsmFlags, kAsmRule);
-    fragment.reset();  // the packet holds it now
-    if (last) {
-        EndOfFrame();
-    }
-    formatResponse->PacketReady(rma::PNR_OK, packet.get());
-}  // the packet's creation reference goes back after the answer
 
 // The last fragment's packet already carries the frame's time.
 void RecordingFileFormat::EndOfFrame() {

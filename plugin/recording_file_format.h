@@ -88,10 +88,12 @@ private:
         Step step;
     };
     static const Transition kTransitions[];
-    struct RowsByStateAndEvent;
-    static constexpr RowsByStateAndEvent IndexTransitions() noexcept;
+    struct RowsByEventAndState;
+    static constexpr RowsByEventAndState IndexTransitions() noexcept;
+    static const RowsByEventAndState& Rows() noexcept;
 
-    PN_RESULT Dispatch(Event event, const EventArgs& args);
+    template <Event kEvent>
+    PN_RESULT Dispatch(const EventArgs& args);
     bool GuardHolds(Guard guard, const EventArgs& args) const noexcept;
     bool ServicesHeld(UINT8 needs) const noexcept;
 
@@ -128,7 +130,8 @@ private:
     void FrameChunkReached(const EventArgs& args);
     void NextFragment(const EventArgs& args);
     void SendNextFragment();
-    void DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last);
+    // Written into SendNextFragment, its only caller.
+    [[gnu::always_inline]] inline void DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last);
     void EndOfFrame();
     void AbandonFrame();
     void EndStream(PN_RESULT code, const char* text);

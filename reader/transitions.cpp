@@ -34,98 +34,91 @@ constexpr R::Transition R::kTransitions[] = {
 };
 // clang-format on
 
+// Every guard is worked out at once, without a branch, and the row's picked.
 bool R::GuardHolds(Guard guard, const EventArgs& args) const noexcept {
-    switch (guard) {
-        case Guard::None: return true;
-        case Guard::StreamZero: return args.stream == 0;
-        case Guard::BytesLeft: return bytesLeft > 0;
-        case Guard::Repositioning: return repositioning;
-        case Guard::NotRepositioning: return !repositioning;
-    }
-    return false;
+    const auto bit = [](Guard g, bool holds) {
+        return static_cast<unsigned>(holds) << static_cast<unsigned>(g);
+    };
+    const unsigned holding = bit(Guard::None, true) | bit(Guard::StreamZero, args.stream == 0) |
+                             bit(Guard::BytesLeft, bytesLeft > 0) | bit(Guard::Repositioning, repositioning) |
+                             bit(Guard::NotRepositioning, !repositioning);
+    return ((holding >> static_cast<unsigned>(guard)) & 1u) != 0;
 }
 
 bool R::ServicesHeld(UINT8 needs) const noexcept {
-    return ((needs & kResponse) == 0 || formatResponse) && ((needs & kFile) == 0 || fileObject) &&
-           ((needs & kFactory) == 0 || classFactory);
+    const unsigned held = (formatResponse ? unsigned{kResponse} : 0u) | (fileObject ? unsigned{kFile} : 0u) |
+                          (classFactory ? unsigned{kFactory} : 0u);
+    return (needs & ~held) == 0;
 }
 
-// The table's rows by state and event, worked out by the compiler, so that a
+// The table's rows by event and state, worked out by the compiler, so that a
 // request or completion finds its row without walking the table. Each state
 // and event has at most one row; only its guard and services remain to test.
-struct R::RowsByStateAndEvent {
+struct R::RowsByEventAndState {
     static constexpr std::size_t kStateCount = static_cast<std::size_t>(S::Fragmenting) + 1;
     static constexpr std::size_t kEventCount = static_cast<std::size_t>(Event::GetPacket) + 1;
-    static constexpr UINT8 kNoRow = 0xFF;
 
-    UINT8 row[kStateCount][kEventCount];
+    const Transition* row[kEventCount][kStateCount];
     bool oneRowEach;
 };
 
-constexpr R::RowsByStateAndEvent R::IndexTransitions() noexcept {
-    constexpr UINT8 kNoRow = RowsByStateAndEvent::kNoRow;
-    RowsByStateAndEvent rows{};
+constexpr R::RowsByEventAndState R::IndexTransitions() noexcept {
+    RowsByEventAndState rows{};
     rows.oneRowEach = true;
-    for (auto& events : rows.row) {
-        for (UINT8& row : events) {
-            row = kNoRow;
-        }
-    }
-    constexpr std::size_t kRows = sizeof kTransitions / sizeof kTransitions[0];
-    static_assert(kRows < kNoRow);
-    for (std::size_t i = 0; i < kRows; ++i) {
-        UINT8& row = rows.row[static_cast<std::size_t>(kTransitions[i].state)]
-                             [static_cast<std::size_t>(kTransitions[i].event)];
-        if (row != kNoRow) {
+    for (const Transition& transition : kTransitions) {
+        const Transition*& row =
+            rows.row[static_cast<std::size_t>(transition.event)][static_cast<std::size_t>(transition.state)];
+        if (row != nullptr) {
             rows.oneRowEach = false;
         }
-        row = static_cast<UINT8>(i);
+        row = &transition;
     }
     return rows;
 }
 
-PN_RESULT R::Dispatch(Event event, const EventArgs& args) {
-    static constexpr RowsByStateAndEvent kRows = IndexTransitions();
+const R::RowsByEventAndState& R::Rows() noexcept {
+    static constexpr RowsByEventAndState kRows = IndexTransitions();
     static_assert(kRows.oneRowEach, "two rows of the transition table serve the same state and event");
+    return kRows;
+}
+
+template <R::Event kEvent>
+PN_RESULT R::Dispatch(const EventArgs& args) {
     const auto stateIndex = static_cast<std::size_t>(state);
-    if (stateIndex >= RowsByStateAndEvent::kStateCount) {
+    if (stateIndex >= RowsByEventAndState::kStateCount) {
         return rma::PNR_UNEXPECTED;
     }
-    const UINT8 row = kRows.row[stateIndex][static_cast<std::size_t>(event)];
-    if (row == RowsByStateAndEvent::kNoRow) {
-        return rma::PNR_UNEXPECTED;
-    }
-    const Transition& transition = kTransitions[row];
-    if (!GuardHolds(transition.guard, args) || !ServicesHeld(transition.needs)) {
+    const Transition* transition = Rows().row[static_cast<std::size_t>(kEvent)][stateIndex];
+    if (transition == nullptr || !GuardHolds(transition->guard, args) || !ServicesHeld(transition->needs)) {
         return rma::PNR_UNEXPECTED;
     }
     passedOverFrame = false;
-    (this->*transition.step)(args);
+    (this->*transition->step)(args);
     return rma::PNR_OK;
 }
 
 PN_RESULT R::GetFileHeader() {
-    return Dispatch(Event::GetFileHeader, {});
+    return Dispatch<Event::GetFileHeader>({});
 }
 
 PN_RESULT R::GetStreamHeader(UINT16 stream) {
-    return Dispatch(Event::GetStreamHeader, {.stream = stream});
+    return Dispatch<Event::GetStreamHeader>({.stream = stream});
 }
 
 PN_RESULT R::GetPacket(UINT16 stream) {
-    return Dispatch(Event::GetPacket, {.stream = stream});
+    return Dispatch<Event::GetPacket>({.stream = stream});
 }
 
 PN_RESULT R::InitDone(PN_RESULT status) {
-    return Dispatch(Event::InitDone, {.status = status});
+    return Dispatch<Event::InitDone>({.status = status});
 }
 
 PN_RESULT R::SeekDone(PN_RESULT status) {
-    return Dispatch(Event::SeekDone, {.status = status});
+    return Dispatch<Event::SeekDone>({.status = status});
 }
 
 PN_RESULT R::ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) {
-    return Dispatch(Event::ReadDone, {.status = status, .buffer = buffer});
+    return Dispatch<Event::ReadDone>({.status = status, .buffer = buffer});
 }
 
 // One body for both: the reader writes nothing and never waits for a close.

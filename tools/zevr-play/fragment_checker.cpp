@@ -1,7 +1,5 @@
 #include "fragment_checker.h"
 
-#include <cstring>
-
 namespace zevr::player {
 
 void FragmentChecker::fault(Violation violation, std::string detail) {
@@ -15,9 +13,8 @@ const FrameView* FragmentChecker::add(std::span<const std::uint8_t> payload, std
     return add(host::decodeFragment(payload), payload.size(), time);
 }
 
-const FrameView* FragmentChecker::add(const host::DecodedFragment& decoded, std::size_t payloadSize,
-                                      std::uint32_t time) {
-    ++packets_;
+const FrameView* FragmentChecker::addChecked(const host::DecodedFragment& decoded, std::size_t payloadSize,
+                                             std::uint32_t time) {
     if (!decoded.ok()) {
         fault(decoded.error == host::FragmentError::TooShort ? Violation::TooShort : Violation::TooLong,
               std::to_string(payloadSize) + " bytes");
@@ -126,10 +123,7 @@ const FrameView* FragmentChecker::append(const host::Fragment& fragment) {
     if (!last) {
         return nullptr;
     }
-    inFrame_ = false;
-    completed_ = FrameView{frameNumber_, time_, uncompressed_, fragmentCount_,
-                           std::span<const std::uint8_t>(frame_.get(), frameSize_)};
-    return &completed_;
+    return complete();
 }
 
 // Grows the storage, keeping the bytes of the frame so far; never shrinks it.

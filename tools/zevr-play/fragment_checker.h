@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,8 +47,27 @@ public:
     // valid until the next add().
     const FrameView* add(std::span<const std::uint8_t> payload, std::uint32_t time);
     // The same for a payload of `payloadSize` bytes that the caller has
-    // decoded already.
-    const FrameView* add(const host::DecodedFragment& decoded, std::size_t payloadSize, std::uint32_t time);
+    // decoded already. Inline: a fragment that passes every test and
+    // continues the frame it falls in, as all but the first of a frame do,
+    // is checked and copied here; every other goes through all the tests
+    // one by one.
+    const FrameView* add(const host::DecodedFragment& decoded, std::size_t payloadSize, std::uint32_t time) {
+        ++packets_;
+        const host::Fragment& fragment = decoded.fragment;
+        const std::size_t n = fragment.frameBytes.size();
+        const bool last = fragment.fragmentNumber + 1u == fragmentCount_;
+        if (decoded.ok() && inFrame_ && fragment.fragmentNumber != 0 && fragment.marker == 1 &&
+            fragment.uncompressed <= 1 && (fragment.uncompressed == 1) == uncompressed_ && n > 0 &&
+            fragment.fragmentNumber == nextNumber_ && fragment.frameNumber == frameNumber_ && time == time_ &&
+            fragment.fragmentCount == fragmentCount_ && (last || n == host::kMaxFragmentFrameBytes) &&
+            n <= frameCapacity_ - frameSize_) {
+            std::memcpy(frame_.get() + frameSize_, fragment.frameBytes.data(), n);
+            frameSize_ += n;
+            ++nextNumber_;
+            return last ? complete() : nullptr;
+        }
+        return addChecked(decoded, payloadSize, time);
+    }
     // The end of the stream: a frame still incomplete is a fault.
     void finish();
     // A seek: what came before it is abandoned without a fault.
@@ -57,6 +77,16 @@ public:
     std::size_t faults() const noexcept { return faults_; }
 
 private:
+    // add() for a packet already counted, taking every test one by one.
+    const FrameView* addChecked(const host::DecodedFragment& decoded, std::size_t payloadSize,
+                                std::uint32_t time);
+    // The frame's last fragment has been added.
+    const FrameView* complete() noexcept {
+        inFrame_ = false;
+        completed_ = FrameView{frameNumber_, time_, uncompressed_, fragmentCount_,
+                               std::span<const std::uint8_t>(frame_.get(), frameSize_)};
+        return &completed_;
+    }
     void fault(Violation violation, std::string detail);
     // The faults of a fragment that failed the header tests, or that does not
     // continue the frame it falls in.

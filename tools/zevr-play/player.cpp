@@ -195,18 +195,6 @@ void Player::runLoop() {
     }
 }
 
-// A request scheduled while nothing is queued is the loop's very next work,
-// and anything posted after it comes after it: the loop makes it at once,
-// without a round through the queue. Behind queued work it waits its turn.
-void Player::schedule(Request next) {
-    next_ = next;
-    if (!requestDue_ && loop_.idle()) {
-        requestDue_ = true;
-        return;
-    }
-    loop_.post(&Player::step, this);
-}
-
 void Player::step(void* self) {
     auto* player = static_cast<Player*>(self);
     Request request = player->next_;

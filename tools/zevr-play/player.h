@@ -66,7 +66,18 @@ private:
     bool setUp();
     void tearDown() noexcept;
     void runLoop();
-    void schedule(Request next);
+    // A request scheduled while nothing is queued is the loop's very next
+    // work, and anything posted after it comes after it: the loop makes it at
+    // once, without a round through the queue. Behind queued work it waits
+    // its turn.
+    void schedule(Request next) {
+        next_ = next;
+        if (!requestDue_ && loop_.idle()) {
+            requestDue_ = true;
+            return;
+        }
+        loop_.post(&Player::step, this);
+    }
     static void step(void* self);
     void makeRequest(Request request);
     void makePacketRequest();
