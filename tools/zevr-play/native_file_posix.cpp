@@ -13,7 +13,18 @@ namespace zevr::player {
 
 NativeFile::Opened NativeFile::open(const std::string& path) {
     Opened opened;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+#ifdef O_NOATIME
+    // Playing a file is no access worth recording: without the access time
+    // every read of a frame skips the kernel's test whether to update it.
+    // Only the file's owner may ask for that; anyone else opens it plainly.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+#else
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
     if (fd < 0) {
         opened.error = std::strerror(errno);
         return opened;
