@@ -4,6 +4,9 @@
 // reader/, frame packets and seeking in packets/.
 #pragma once
 
+#include <cstddef>
+#include <utility>
+
 #include "plugin/reference_count.h"
 #include "reader/byte_order.h"
 #include "reader/layout.h"
@@ -90,7 +93,10 @@ private:
     static const Transition kTransitions[];
     struct RowsByEventAndState;
     static constexpr RowsByEventAndState IndexTransitions() noexcept;
-    static const RowsByEventAndState& Rows() noexcept;
+    template <Event kEvent, std::size_t kState>
+    PN_RESULT Serve(const EventArgs& args);
+    template <Event kEvent, std::size_t... kStates>
+    PN_RESULT DispatchByState(const EventArgs& args, std::index_sequence<kStates...>);
 
     template <Event kEvent>
     PN_RESULT Dispatch(const EventArgs& args);

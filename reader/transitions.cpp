@@ -4,6 +4,7 @@
 // nothing. InitFileFormat, Seek, Close, CloseDone and WriteDone are taken in
 // every state and do not pass through the table.
 #include <cstddef>
+#include <utility>
 
 #include "plugin/recording_file_format.h"
 
@@ -34,26 +35,24 @@ constexpr R::Transition R::kTransitions[] = {
 };
 // clang-format on
 
-// Every guard is worked out at once, without a branch, and the row's picked.
 bool R::GuardHolds(Guard guard, const EventArgs& args) const noexcept {
-    const auto bit = [](Guard g, bool holds) {
-        return static_cast<unsigned>(holds) << static_cast<unsigned>(g);
-    };
-    const unsigned holding = bit(Guard::None, true) | bit(Guard::StreamZero, args.stream == 0) |
-                             bit(Guard::BytesLeft, bytesLeft > 0) | bit(Guard::Repositioning, repositioning) |
-                             bit(Guard::NotRepositioning, !repositioning);
-    return ((holding >> static_cast<unsigned>(guard)) & 1u) != 0;
+    switch (guard) {
+        case Guard::None: return true;
+        case Guard::StreamZero: return args.stream == 0;
+        case Guard::BytesLeft: return bytesLeft > 0;
+        case Guard::Repositioning: return repositioning;
+        case Guard::NotRepositioning: return !repositioning;
+    }
+    return false;
 }
 
 bool R::ServicesHeld(UINT8 needs) const noexcept {
-    const unsigned held = (formatResponse ? unsigned{kResponse} : 0u) | (fileObject ? unsigned{kFile} : 0u) |
-                          (classFactory ? unsigned{kFactory} : 0u);
-    return (needs & ~held) == 0;
+    return ((needs & kResponse) == 0 || formatResponse) && ((needs & kFile) == 0 || fileObject) &&
+           ((needs & kFactory) == 0 || classFactory);
 }
 
-// The table's rows by event and state, worked out by the compiler, so that a
-// request or completion finds its row without walking the table. Each state
-// and event has at most one row; only its guard and services remain to test.
+// The table's rows by event and state, worked out by the compiler. Each
+// state and event has at most one row.
 struct R::RowsByEventAndState {
     static constexpr std::size_t kStateCount = static_cast<std::size_t>(S::Fragmenting) + 1;
     static constexpr std::size_t kEventCount = static_cast<std::size_t>(Event::GetPacket) + 1;
@@ -76,25 +75,41 @@ constexpr R::RowsByEventAndState R::IndexTransitions() noexcept {
     return rows;
 }
 
-const R::RowsByEventAndState& R::Rows() noexcept {
-    static constexpr RowsByEventAndState kRows = IndexTransitions();
-    static_assert(kRows.oneRowEach, "two rows of the transition table serve the same state and event");
-    return kRows;
+// One event in one state: the row's guard, services and step are known to
+// the compiler here, so each test is the one the row asks for and the step
+// is a direct call. A state and event without a row is refused.
+template <R::Event kEvent, std::size_t kState>
+PN_RESULT R::Serve(const EventArgs& args) {
+    constexpr const Transition* row = IndexTransitions().row[static_cast<std::size_t>(kEvent)][kState];
+    if constexpr (row == nullptr) {
+        return rma::PNR_UNEXPECTED;
+    } else {
+        if (!GuardHolds(row->guard, args) || !ServicesHeld(row->needs)) {
+            return rma::PNR_UNEXPECTED;
+        }
+        passedOverFrame = false;
+        (this->*(row->step))(args);
+        return rma::PNR_OK;
+    }
+}
+
+// An event goes to its state's Serve through a table of one entry per state.
+template <R::Event kEvent, std::size_t... kStates>
+PN_RESULT R::DispatchByState(const EventArgs& args, std::index_sequence<kStates...>) {
+    static_assert(IndexTransitions().oneRowEach,
+                  "two rows of the transition table serve the same state and event");
+    using Serving = PN_RESULT (R::*)(const EventArgs&);
+    static constexpr Serving kServing[] = {&R::Serve<kEvent, kStates>...};
+    const auto stateIndex = static_cast<std::size_t>(state);
+    if (stateIndex >= sizeof...(kStates)) {
+        return rma::PNR_UNEXPECTED;
+    }
+    return (this->*kServing[stateIndex])(args);
 }
 
 template <R::Event kEvent>
 PN_RESULT R::Dispatch(const EventArgs& args) {
-    const auto stateIndex = static_cast<std::size_t>(state);
-    if (stateIndex >= RowsByEventAndState::kStateCount) {
-        return rma::PNR_UNEXPECTED;
-    }
-    const Transition* transition = Rows().row[static_cast<std::size_t>(kEvent)][stateIndex];
-    if (transition == nullptr || !GuardHolds(transition->guard, args) || !ServicesHeld(transition->needs)) {
-        return rma::PNR_UNEXPECTED;
-    }
-    passedOverFrame = false;
-    (this->*transition->step)(args);
-    return rma::PNR_OK;
+    return DispatchByState<kEvent>(args, std::make_index_sequence<RowsByEventAndState::kStateCount>{});
 }
 
 PN_RESULT R::GetFileHeader() {
