@@ -19,11 +19,10 @@ public:
     // An object holding one reference for the caller: the most recently
     // recycled one, or a new one when none is free.
     T* acquire() {
-        if (free_.empty()) {
+        if (freeCount_ == 0) {
             return make();
         }
-        T* chosen = free_.back();
-        free_.pop_back();
+        T* chosen = free_[--freeCount_];
         chosen->takeCreationReference();
         return chosen;
     }
@@ -32,40 +31,46 @@ public:
     // first (better(a, b): a is preferred over b).
     template <class Better>
     T* acquire(Better better) {
-        if (free_.empty()) {
+        if (freeCount_ == 0) {
             return make();
         }
-        std::size_t best = free_.size() - 1;  // the most recently recycled
-        for (std::size_t i = 0; i + 1 < free_.size(); ++i) {
+        std::size_t best = freeCount_ - 1;  // the most recently recycled
+        for (std::size_t i = 0; i + 1 < freeCount_; ++i) {
             if (better(*free_[i], *free_[best])) {
                 best = i;
             }
         }
         T* chosen = free_[best];
-        free_[best] = free_.back();
-        free_.pop_back();
+        free_[best] = free_[--freeCount_];
         chosen->takeCreationReference();
         return chosen;
     }
 
     // Called by the object when its last reference goes. Never allocates:
-    // the free list has room for every object.
-    void recycle(T* object) noexcept { free_.push_back(object); }
+    // the free list has a slot for every object made.
+    void recycle(T* object) noexcept {
+        if (freeCount_ < free_.size()) {
+            free_[freeCount_++] = object;
+        }
+    }
 
     std::size_t created() const noexcept { return all_.size(); }
-    std::size_t inUse() const noexcept { return all_.size() - free_.size(); }
+    std::size_t inUse() const noexcept { return all_.size() - freeCount_; }
 
 private:
     T* make() {
+        free_.resize(all_.size() + 1);
         all_.push_back(std::make_unique<T>(*this));
-        free_.reserve(all_.size());
         T* made = all_.back().get();
         made->takeCreationReference();
         return made;
     }
 
     std::vector<std::unique_ptr<T>> all_;
+    // Slots [0, freeCount_) hold the free objects; there are as many slots
+    // as objects.
     std::vector<T*> free_;
+    std::size_t freeCount_ = 0;
 };
 
 }  // namespace zevr::player

@@ -15,11 +15,11 @@ rma::PN_RESULT PooledPacket::QueryInterface(const rma::GUID& iid, void** object)
 
 rma::PN_RESULT PooledPacket::Set(rma::IRMABuffer* buffer, rma::UINT32 time, rma::UINT16 stream,
                                  rma::UINT8 asmFlags, rma::UINT16 asmRule) {
-    buffer_ = rma::RefPtr<rma::IRMABuffer>::retain(buffer);
     time_ = time;
     stream_ = stream;
     asmFlags_ = asmFlags;
     asmRule_ = asmRule;
+    buffer_ = rma::RefPtr<rma::IRMABuffer>::retain(buffer);
     return rma::PNR_OK;
 }
 
@@ -37,11 +37,11 @@ PooledPacket* PooledPacket::fromInterface(rma::IRMAPacket* packet) noexcept {
 }
 
 void PooledPacket::lastReleased() noexcept {
-    buffer_.reset();
     time_ = 0;
     stream_ = 0;
     asmFlags_ = 0;
     asmRule_ = 0;
+    buffer_.reset();
     pool_.recycle(this);
 }
 
