@@ -9,10 +9,6 @@ void FragmentChecker::fault(Violation violation, std::string detail) {
     }
 }
 
-const FrameView* FragmentChecker::add(std::span<const std::uint8_t> payload, std::uint32_t time) {
-    return add(host::decodeFragment(payload), payload.size(), time);
-}
-
 const FrameView* FragmentChecker::addChecked(const host::DecodedFragment& decoded, std::size_t payloadSize,
                                              std::uint32_t time) {
     if (!decoded.ok()) {
@@ -45,6 +41,14 @@ const FrameView* FragmentChecker::addChecked(const host::DecodedFragment& decode
         fragmentCount_ = fragment.fragmentCount;
         nextNumber_ = 0;
         frameSize_ = 0;
+        expected_[0] = 1;
+        expected_[1] = uncompressed_ ? 1 : 0;
+        expected_[2] = static_cast<std::uint8_t>(fragmentCount_);
+        expected_[3] = static_cast<std::uint8_t>(fragmentCount_ >> 8);
+        expected_[6] = static_cast<std::uint8_t>(frameNumber_);
+        expected_[7] = static_cast<std::uint8_t>(frameNumber_ >> 8);
+        expected_[8] = static_cast<std::uint8_t>(frameNumber_ >> 16);
+        expected_[9] = static_cast<std::uint8_t>(frameNumber_ >> 24);
         // Room for the whole frame at its start: no fragment of it grows the
         // buffer, and no frame does once the largest has been seen.
         reserveFrame(std::size_t{fragment.fragmentCount} * host::kMaxFragmentFrameBytes);
@@ -120,6 +124,7 @@ const FrameView* FragmentChecker::append(const host::Fragment& fragment) {
     std::memcpy(frame_.get() + frameSize_, fragment.frameBytes.data(), n);
     frameSize_ += n;
     ++nextNumber_;
+    expectNumber();
     if (!last) {
         return nullptr;
     }

@@ -44,28 +44,32 @@ public:
 
     // Takes the next packet's payload and time; returns the frame that this
     // packet completed, or nullptr when it completed none. The frame stays
-    // valid until the next add().
-    const FrameView* add(std::span<const std::uint8_t> payload, std::uint32_t time);
+    // valid until the next add(). Inline: a fragment that continues the
+    // frame being reassembled, as all but the first of a frame do, is
+    // checked by comparing its whole header with the one it must carry, and
+    // copied here; every other is decoded and goes through the tests one by
+    // one.
+    const FrameView* add(std::span<const std::uint8_t> payload, std::uint32_t time) {
+        ++packets_;
+        const std::size_t size = payload.size();
+        if (inFrame_ && nextNumber_ != 0 && time == time_ && size > host::kFragmentHeaderSize &&
+            size <= host::kMaxFragmentSize && std::memcmp(payload.data(), expected_, sizeof expected_) == 0) {
+            const std::size_t n = size - host::kFragmentHeaderSize;
+            const bool last = nextNumber_ + 1u == fragmentCount_;
+            if ((last || n == host::kMaxFragmentFrameBytes) && n <= frameCapacity_ - frameSize_) {
+                std::memcpy(frame_.get() + frameSize_, payload.data() + host::kFragmentHeaderSize, n);
+                frameSize_ += n;
+                ++nextNumber_;
+                expectNumber();
+                return last ? complete() : nullptr;
+            }
+        }
+        return addChecked(host::decodeFragment(payload), size, time);
+    }
     // The same for a payload of `payloadSize` bytes that the caller has
-    // decoded already. Inline: a fragment that passes every test and
-    // continues the frame it falls in, as all but the first of a frame do,
-    // is checked and copied here; every other goes through all the tests
-    // one by one.
+    // decoded already.
     const FrameView* add(const host::DecodedFragment& decoded, std::size_t payloadSize, std::uint32_t time) {
         ++packets_;
-        const host::Fragment& fragment = decoded.fragment;
-        const std::size_t n = fragment.frameBytes.size();
-        const bool last = fragment.fragmentNumber + 1u == fragmentCount_;
-        if (decoded.ok() && inFrame_ && fragment.fragmentNumber != 0 && fragment.marker == 1 &&
-            fragment.uncompressed <= 1 && (fragment.uncompressed == 1) == uncompressed_ && n > 0 &&
-            fragment.fragmentNumber == nextNumber_ && fragment.frameNumber == frameNumber_ && time == time_ &&
-            fragment.fragmentCount == fragmentCount_ && (last || n == host::kMaxFragmentFrameBytes) &&
-            n <= frameCapacity_ - frameSize_) {
-            std::memcpy(frame_.get() + frameSize_, fragment.frameBytes.data(), n);
-            frameSize_ += n;
-            ++nextNumber_;
-            return last ? complete() : nullptr;
-        }
         return addChecked(decoded, payloadSize, time);
     }
     // The end of the stream: a frame still incomplete is a fault.
@@ -80,6 +84,11 @@ private:
     // add() for a packet already counted, taking every test one by one.
     const FrameView* addChecked(const host::DecodedFragment& decoded, std::size_t payloadSize,
                                 std::uint32_t time);
+    // The number in the header the next fragment must carry.
+    void expectNumber() noexcept {
+        expected_[4] = static_cast<std::uint8_t>(nextNumber_);
+        expected_[5] = static_cast<std::uint8_t>(nextNumber_ >> 8);
+    }
     // The frame's last fragment has been added.
     const FrameView* complete() noexcept {
         inFrame_ = false;
@@ -108,6 +117,8 @@ private:
     bool uncompressed_ = false;
     std::uint16_t fragmentCount_ = 0;
     std::uint16_t nextNumber_ = 0;
+    // The header the next fragment of the frame must carry, byte for byte.
+    std::uint8_t expected_[host::kFragmentHeaderSize] = {};
     std::size_t packets_ = 0;
     std::size_t faults_ = 0;
 };

@@ -390,10 +390,11 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
                 payload = std::span<const std::uint8_t>(bytes, buffer->GetSize());
             }
         }
-        const host::DecodedFragment decoded = host::decodeFragment(payload);
         ++outcome_.packets;
         outcome_.packetBytes += payload.size();
+        const FrameView* frame = nullptr;
         if (observePackets_) {
+            const host::DecodedFragment decoded = host::decodeFragment(payload);
             PacketView view;
             view.time = own->time();
             view.stream = own->stream();
@@ -404,8 +405,11 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
                 view.fragment = decoded.fragment;
             }
             observer_.packet(view);
+            frame = checker_.add(decoded, payload.size(), own->time());
+        } else {
+            frame = checker_.add(payload, own->time());
         }
-        if (const FrameView* frame = checker_.add(decoded, payload.size(), own->time())) {
+        if (frame != nullptr) {
             ++outcome_.frames;
             outcome_.frameBytes += frame->bytes.size();
             if (observePackets_) {
