@@ -204,14 +204,6 @@ void Player::step(void* self) {
     }
 }
 
-void Player::makePacketRequest() {
-    awaiting_ = Request::Packet;
-    const rma::PN_RESULT result = format_->GetPacket(0);
-    if (result != rma::PNR_OK && awaiting_ == Request::Packet) {
-        refused(Request::Packet, result);
-    }
-}
-
 void Player::refused(Request request, rma::PN_RESULT result) {
     awaiting_ = Request::None;
     hostError(std::string(requestName(static_cast<int>(request))) + " refused: " + resultText(result));

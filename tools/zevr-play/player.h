@@ -80,7 +80,13 @@ private:
     }
     static void step(void* self);
     void makeRequest(Request request);
-    void makePacketRequest();
+    void makePacketRequest() {
+        awaiting_ = Request::Packet;
+        const rma::PN_RESULT result = format_->GetPacket(0);
+        if (result != rma::PNR_OK && awaiting_ == Request::Packet) {
+            refused(Request::Packet, result);
+        }
+    }
     void refused(Request request, rma::PN_RESULT result);
     void nextSeek();
     void answered() noexcept;

@@ -6,20 +6,25 @@
 namespace zevr::player {
 
 rma::PN_RESULT PooledBuffer::SetSize(rma::UINT32 length) {
-    if (length > capacity_) {
-        // Not zeroed: the caller writes every byte it asked for.
-        std::unique_ptr<rma::UINT8[]> grown(new (std::nothrow) rma::UINT8[length]);
-        if (!grown) {
-            return rma::PNR_OUTOFMEMORY;
-        }
-        if (size_ > 0) {
-            std::memcpy(grown.get(), storage_.get(), size_);
-        }
-        storage_ = std::move(grown);
-        capacity_ = length;
+    if (length > capacity_ && !grow(length)) {
+        return rma::PNR_OUTOFMEMORY;
     }
     size_ = length;
     return rma::PNR_OK;
+}
+
+// Not zeroed: the caller writes every byte it asked for.
+bool PooledBuffer::grow(rma::UINT32 length) noexcept {
+    std::unique_ptr<rma::UINT8[]> grown(new (std::nothrow) rma::UINT8[length]);
+    if (!grown) {
+        return false;
+    }
+    if (size_ > 0) {
+        std::memcpy(grown.get(), storage_.get(), size_);
+    }
+    storage_ = std::move(grown);
+    capacity_ = length;
+    return true;
 }
 
 rma::PN_RESULT PooledBuffer::Set(const rma::UINT8* data, rma::UINT32 length) {

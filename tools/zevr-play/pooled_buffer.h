@@ -30,6 +30,9 @@ public:
     std::span<const rma::UINT8> bytes() const noexcept { return {storage_.get(), size_}; }
 
 private:
+    // Storage of exactly `length` bytes, keeping the bytes held; false when
+    // the memory cannot be had.
+    [[gnu::noinline]] bool grow(rma::UINT32 length) noexcept;
     void lastReleased() noexcept override {
         size_ = 0;
         pool_.recycle(this);
