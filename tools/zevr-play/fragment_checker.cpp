@@ -34,24 +34,7 @@ const FrameView* FragmentChecker::addChecked(const host::DecodedFragment& decode
                                                          std::to_string(nextNumber_) + " of " +
                                                          std::to_string(fragmentCount_) + " fragments");
         }
-        inFrame_ = true;
-        frameNumber_ = fragment.frameNumber;
-        time_ = time;
-        uncompressed_ = fragment.uncompressed == 1;
-        fragmentCount_ = fragment.fragmentCount;
-        nextNumber_ = 0;
-        frameSize_ = 0;
-        expected_[0] = 1;
-        expected_[1] = uncompressed_ ? 1 : 0;
-        expected_[2] = static_cast<std::uint8_t>(fragmentCount_);
-        expected_[3] = static_cast<std::uint8_t>(fragmentCount_ >> 8);
-        expected_[6] = static_cast<std::uint8_t>(frameNumber_);
-        expected_[7] = static_cast<std::uint8_t>(frameNumber_ >> 8);
-        expected_[8] = static_cast<std::uint8_t>(frameNumber_ >> 16);
-        expected_[9] = static_cast<std::uint8_t>(frameNumber_ >> 24);
-        // Room for the whole frame at its start: no fragment of it grows the
-        // buffer, and no frame does once the largest has been seen.
-        reserveFrame(std::size_t{fragment.fragmentCount} * host::kMaxFragmentFrameBytes);
+        startFrame(fragment.frameNumber, fragment.uncompressed == 1, fragment.fragmentCount, time);
         return append(fragment);
     }
     if (!inFrame_) {
@@ -129,6 +112,29 @@ const FrameView* FragmentChecker::append(const host::Fragment& fragment) {
         return nullptr;
     }
     return complete();
+}
+
+void FragmentChecker::startFrame(std::uint32_t frameNumber, bool uncompressed, std::uint16_t count,
+                                 std::uint32_t time) {
+    inFrame_ = true;
+    frameNumber_ = frameNumber;
+    time_ = time;
+    uncompressed_ = uncompressed;
+    fragmentCount_ = count;
+    nextNumber_ = 0;
+    frameSize_ = 0;
+    expected_[0] = 1;
+    expected_[1] = uncompressed ? 1 : 0;
+    expected_[2] = static_cast<std::uint8_t>(count);
+    expected_[3] = static_cast<std::uint8_t>(count >> 8);
+    expected_[6] = static_cast<std::uint8_t>(frameNumber);
+    expected_[7] = static_cast<std::uint8_t>(frameNumber >> 8);
+    expected_[8] = static_cast<std::uint8_t>(frameNumber >> 16);
+    expected_[9] = static_cast<std::uint8_t>(frameNumber >> 24);
+    expectNumber();
+    // Room for the whole frame at its start: no fragment of it grows the
+    // buffer, and no frame does once the largest has been seen.
+    reserveFrame(std::size_t{count} * host::kMaxFragmentFrameBytes);
 }
 
 // Grows the storage, keeping the bytes of the frame so far; never shrinks it.

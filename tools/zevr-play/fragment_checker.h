@@ -64,6 +64,24 @@ public:
                 return last ? complete() : nullptr;
             }
         }
+        // The first fragment of a frame, where none is being reassembled:
+        // every field of its header read in place and tested.
+        if (!inFrame_ && size > host::kFragmentHeaderSize && size <= host::kMaxFragmentSize) {
+            const std::uint8_t* bytes = payload.data();
+            const auto count = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+            const std::size_t n = size - host::kFragmentHeaderSize;
+            if (bytes[0] == 1 && bytes[1] <= 1 && count != 0 && bytes[4] == 0 && bytes[5] == 0 &&
+                (count == 1 || n == host::kMaxFragmentFrameBytes)) {
+                const std::uint32_t frameNumber =
+                    bytes[6] | bytes[7] << 8 | bytes[8] << 16 | static_cast<std::uint32_t>(bytes[9]) << 24;
+                startFrame(frameNumber, bytes[1] == 1, count, time);
+                std::memcpy(frame_.get(), bytes + host::kFragmentHeaderSize, n);
+                frameSize_ = n;
+                nextNumber_ = 1;
+                expectNumber();
+                return count == 1 ? complete() : nullptr;
+            }
+        }
         return addChecked(host::decodeFragment(payload), size, time);
     }
     // The same for a payload of `payloadSize` bytes that the caller has
@@ -84,6 +102,9 @@ private:
     // add() for a packet already counted, taking every test one by one.
     const FrameView* addChecked(const host::DecodedFragment& decoded, std::size_t payloadSize,
                                 std::uint32_t time);
+    // A new frame from its fragment 0, with room for all of it; nothing of it
+    // added yet.
+    void startFrame(std::uint32_t frameNumber, bool uncompressed, std::uint16_t count, std::uint32_t time);
     // The number in the header the next fragment must carry.
     void expectNumber() noexcept {
         expected_[4] = static_cast<std::uint8_t>(nextNumber_);
