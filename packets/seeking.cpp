@@ -24,6 +24,7 @@ PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
     }
     const UINT32 chunkOffset = indexEntry(IndexBytes(), *keyFrame)->chunkOffset;
 
+    NoteDisplacedOperation();
     passedOverFrame = false;
     restartFrame = false;
     repositioning = false;
@@ -37,6 +38,26 @@ PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
     state = ReaderState::KeyFrameSeek;
     fileObject->Seek(layout::kMoviOrigin + chunkOffset, rma::kFalse);
     return rma::PNR_OK;
+}
+
+// The operation that the state names as outstanding is the one the seek
+// takes the place of; its completion, when it comes, is refused.
+void RecordingFileFormat::NoteDisplacedOperation() noexcept {
+    switch (state) {
+        case ReaderState::FileHeaderSeek:
+        case ReaderState::StreamHeaderSeek:
+        case ReaderState::IndexSeek:
+        case ReaderState::FirstFrameSeek:
+        case ReaderState::KeyFrameSeek: ++displacedSeeks; break;
+        case ReaderState::FileHeaderRead:
+        case ReaderState::StreamHeaderRead:
+        case ReaderState::IndexChunkRead:
+        case ReaderState::IndexRead: ++displacedReads; break;
+        case ReaderState::FrameRead: ++(repositioning ? displacedSeeks : displacedReads); break;
+        case ReaderState::Ready:
+        case ReaderState::InitPending:
+        case ReaderState::Fragmenting: break;
+    }
 }
 
 void RecordingFileFormat::AnswerSeek(const EventArgs& args) {

@@ -142,6 +142,7 @@ private:
     void AbandonFrame();
     void EndStream(PN_RESULT code, const char* text);
     void AnswerSeek(const EventArgs& args);
+    void NoteDisplacedOperation() noexcept;
 
     // Fields, in the order the component declares them.
     ReferenceCount refCount;
@@ -181,6 +182,14 @@ private:
     // seek's completion comes in FrameRead while repositioning is set.
     bool restartFrame = false;
     bool repositioning = false;
+    // Completions still to come for file operations that a Seek took the
+    // place of. The file object completes in the order of its calls, so the
+    // next completion of that kind is the displaced operation's, not the
+    // seek's; taking it for the seek's would leave the seek's own completion
+    // to be taken for the next operation, and a later frame read would
+    // deliver bytes from where the earlier seek left the file.
+    UINT32 displacedSeeks = 0;
+    UINT32 displacedReads = 0;
 };
 
 }  // namespace zevr

@@ -14,6 +14,10 @@ PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::I
     passedOverFrame = false;
     restartFrame = false;
     repositioning = false;
+    // Completions owed by the file object given before are no longer told
+    // apart from the new one's.
+    displacedSeeks = 0;
+    displacedReads = 0;
     formatResponse.reset();
     formatResponse = rma::RefPtr<rma::IRMAFormatResponse>::retain(response);
     fileObject.reset();

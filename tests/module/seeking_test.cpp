@@ -286,14 +286,56 @@ TEST(Seeking, SecondSeekReplacesTheFirstAndGetsTheOneAnswer) {
     EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
     EXPECT_EQ(c.component->currentFrameNumber(), 16u);
     EXPECT_EQ(c.component->currentPacketTime(), 16 * kPeriod66);
+    ASSERT_TRUE(c.host.file().pump());  // the first seek's completion is refused
+    EXPECT_EQ(c.events().size(), from);
+    EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
     ASSERT_TRUE(c.host.file().pump());
     EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
     EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
-    ASSERT_TRUE(c.host.file().pump());  // the second completion is refused
-    EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
     EXPECT_EQ(c.fileResponse->SeekDone(rma::PNR_OK), rma::PNR_UNEXPECTED);
     EXPECT_EQ(c.events().size(), from + 1);
     expectFirstFragmentOf(c, spec, 16, 16 * kPeriod66);
+    EXPECT_EQ(c.finish(), "");
+}
+
+// Each seek displaces what is outstanding: first the header seek of a second
+// stream header request, then a frame read. The host goes on as soon as its
+// SeekDone comes, with completions still queued. Every displaced completion
+// is refused, so every frame delivered afterwards carries the bytes of its
+// own chunk; taking the header seek's completion for the first seek's would
+// leave that seek's completion to answer the second, and the frame read made
+// in between would come in as the second seek's frame.
+TEST(Seeking, EveryDisplacedCompletionIsRefusedAndFramesStayTheirOwn) {
+    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 4);
+    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    const std::size_t from = c.events().size();
+    const auto pumpUntilSeekDone = [&] {
+        const std::size_t before = c.events().size();
+        while (c.events().size() == before && c.host.file().pump()) {
+        }
+        ASSERT_EQ(kindsFrom(c.events(), before), std::vector<EventKind>{EventKind::SeekDone});
+    };
+    ASSERT_EQ(c.format->GetStreamHeader(0), rma::PNR_OK);  // its seek to 88 is outstanding
+    ASSERT_EQ(c.format->Seek(5 * 66), rma::PNR_OK);
+    pumpUntilSeekDone();
+    ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+    ASSERT_EQ(c.format->Seek(13 * 66), rma::PNR_OK);
+    pumpUntilSeekDone();
+    EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+
+    const std::size_t played = c.events().size();
+    c.playToEnd();
+    EXPECT_EQ(kindsFrom(c.events(), from).size(), 2 + packetsFrom(c.events(), played).size() + 1)
+        << "two SeekDone, the packets and StreamDone";
+    const Reassembly rest = reassemble(packetsFrom(c.events(), played));
+    EXPECT_EQ(rest.violations, "");
+    ASSERT_EQ(rest.frames.size(), 8u);
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(rest.frames[i].frameNumber, 12 + i);
+        EXPECT_EQ(rest.frames[i].time, (12 + i) * kPeriod66);
+        EXPECT_EQ(rest.frames[i].bytes, travellingBytes(spec, 12 + i));
+    }
     EXPECT_EQ(c.finish(), "");
 }
 
