@@ -57,20 +57,31 @@ struct R::RowsByEventAndState {
     static constexpr std::size_t kStateCount = static_cast<std::size_t>(S::Fragmenting) + 1;
     static constexpr std::size_t kEventCount = static_cast<std::size_t>(Event::GetPacket) + 1;
 
-    const Transition* row[kEventCount][kStateCount];
+    static constexpr UINT8 kNoRow = 0xFF;
+
+    // Indices into kTransitions rather than pointers, so that the compiler
+    // can test them in every build, the sanitized ones included.
+    UINT8 row[kEventCount][kStateCount];
     bool oneRowEach;
 };
 
 constexpr R::RowsByEventAndState R::IndexTransitions() noexcept {
     RowsByEventAndState rows{};
     rows.oneRowEach = true;
-    for (const Transition& transition : kTransitions) {
-        const Transition*& row =
-            rows.row[static_cast<std::size_t>(transition.event)][static_cast<std::size_t>(transition.state)];
-        if (row != nullptr) {
+    for (auto& states : rows.row) {
+        for (UINT8& row : states) {
+            row = RowsByEventAndState::kNoRow;
+        }
+    }
+    constexpr std::size_t kRows = sizeof kTransitions / sizeof kTransitions[0];
+    static_assert(kRows < RowsByEventAndState::kNoRow);
+    for (std::size_t i = 0; i < kRows; ++i) {
+        UINT8& row = rows.row[static_cast<std::size_t>(kTransitions[i].event)]
+                             [static_cast<std::size_t>(kTransitions[i].state)];
+        if (row != RowsByEventAndState::kNoRow) {
             rows.oneRowEach = false;
         }
-        row = &transition;
+        row = static_cast<UINT8>(i);
     }
     return rows;
 }
@@ -80,15 +91,16 @@ constexpr R::RowsByEventAndState R::IndexTransitions() noexcept {
 // is a direct call. A state and event without a row is refused.
 template <R::Event kEvent, std::size_t kState>
 PN_RESULT R::Serve(const EventArgs& args) {
-    constexpr const Transition* row = IndexTransitions().row[static_cast<std::size_t>(kEvent)][kState];
-    if constexpr (row == nullptr) {
+    constexpr UINT8 index = IndexTransitions().row[static_cast<std::size_t>(kEvent)][kState];
+    if constexpr (index == RowsByEventAndState::kNoRow) {
         return rma::PNR_UNEXPECTED;
     } else {
-        if (!GuardHolds(row->guard, args) || !ServicesHeld(row->needs)) {
+        constexpr Transition row = kTransitions[index];
+        if (!GuardHolds(row.guard, args) || !ServicesHeld(row.needs)) {
             return rma::PNR_UNEXPECTED;
         }
         passedOverFrame = false;
-        (this->*(row->step))(args);
+        (this->*(row.step))(args);
         return rma::PNR_OK;
     }
 }
