@@ -77,6 +77,13 @@ TEST(IndexEntry, FieldsOfEntryKAndOnlyWholeEntries) {
     EXPECT_EQ(wholeEntryCount(31), 1u);
     EXPECT_FALSE(indexEntry(Bytes(index.data(), 31), 1).has_value());
     EXPECT_FALSE(indexEntry(index, 0xFFFFFFFF).has_value());
+    // The frame read's short cut to dwChunkLength agrees, and holds to whole
+    // entries the same way.
+    EXPECT_EQ(entryChunkLength(index, 0), 1000u);
+    EXPECT_EQ(entryChunkLength(index, 1), 491u);
+    EXPECT_FALSE(entryChunkLength(index, 2).has_value());
+    EXPECT_FALSE(entryChunkLength(Bytes(index.data(), 31), 1).has_value());
+    EXPECT_FALSE(entryChunkLength(index, 0xFFFFFFFF).has_value());
 }
 
 }  // namespace
