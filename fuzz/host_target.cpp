@@ -127,7 +127,8 @@ private:
         ++actions_;
         const auto action = static_cast<Action>((op & 0x7fu) % static_cast<unsigned>(Action::Count));
         zevr::fuzz::trace("%*saction %u%s", static_cast<int>(2 * play_.answerDepth()), "",
-                          static_cast<unsigned>(action), play_.answerDepth() > 0 ? " (inside an answer)" : "");
+                          static_cast<unsigned>(action),
+                          play_.answerDepth() > 0 ? " (inside an answer)" : "");
         auto& file = play_.host().file();
         switch (action) {
             case Action::FileHeader: moving([&] { return play_.getFileHeader(); }); break;
@@ -170,6 +171,13 @@ private:
                 file.discardPending();
                 break;
             case Action::ToggleMode:
+                // Completing at once while completions are queued answers
+                // later calls before earlier ones; completions carry nothing
+                // that tells them apart, so from then on no reader can know
+                // which read a frame's bytes came from.
+                if (file.mode() == Mode::Deferred && file.pending() > 0) {
+                    suspect_ = true;
+                }
                 file.setMode(file.mode() == Mode::Immediate ? Mode::Deferred : Mode::Immediate);
                 break;
             case Action::DropNextCompletion: {

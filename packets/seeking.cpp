@@ -40,8 +40,8 @@ PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
     return rma::PNR_OK;
 }
 
-// The operation that the state names as outstanding is the one the seek
-// takes the place of; its completion, when it comes, is refused.
+// A file seek that the state names as outstanding is taken the place of;
+// its completion, when it comes, is refused.
 void RecordingFileFormat::NoteDisplacedOperation() noexcept {
     switch (state) {
         case ReaderState::FileHeaderSeek:
@@ -49,13 +49,17 @@ void RecordingFileFormat::NoteDisplacedOperation() noexcept {
         case ReaderState::IndexSeek:
         case ReaderState::FirstFrameSeek:
         case ReaderState::KeyFrameSeek: ++displacedSeeks; break;
+        case ReaderState::FrameRead:
+            if (repositioning) {
+                ++displacedSeeks;
+            }
+            break;
+        case ReaderState::Ready:
+        case ReaderState::InitPending:
         case ReaderState::FileHeaderRead:
         case ReaderState::StreamHeaderRead:
         case ReaderState::IndexChunkRead:
-        case ReaderState::IndexRead: ++displacedReads; break;
-        case ReaderState::FrameRead: ++(repositioning ? displacedSeeks : displacedReads); break;
-        case ReaderState::Ready:
-        case ReaderState::InitPending:
+        case ReaderState::IndexRead:
         case ReaderState::Fragmenting: break;
     }
 }

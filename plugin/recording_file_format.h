@@ -182,14 +182,15 @@ private:
     // seek's completion comes in FrameRead while repositioning is set.
     bool restartFrame = false;
     bool repositioning = false;
-    // Completions still to come for file operations that a Seek took the
-    // place of. The file object completes in the order of its calls, so the
-    // next completion of that kind is the displaced operation's, not the
-    // seek's; taking it for the seek's would leave the seek's own completion
-    // to be taken for the next operation, and a later frame read would
-    // deliver bytes from where the earlier seek left the file.
+    // Completions still to come for file seeks that a Seek took the place
+    // of. The file object completes in the order of its calls, so the next
+    // SeekDone is the displaced seek's, not the new one's; taking it for the
+    // new one's would leave the seek's own completion to be taken for the
+    // next operation, and a later frame read would deliver bytes from where
+    // an earlier seek left the file. A displaced read needs no count: its
+    // ReadDone comes before the seek's SeekDone, in KeyFrameSeek, which
+    // refuses it.
     UINT32 displacedSeeks = 0;
-    UINT32 displacedReads = 0;
 };
 
 }  // namespace zevr

@@ -17,7 +17,6 @@ PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::I
     // Completions owed by the file object given before are no longer told
     // apart from the new one's.
     displacedSeeks = 0;
-    displacedReads = 0;
     formatResponse.reset();
     formatResponse = rma::RefPtr<rma::IRMAFormatResponse>::retain(response);
     fileObject.reset();

@@ -140,8 +140,8 @@ PN_RESULT R::InitDone(PN_RESULT status) {
     return Dispatch<Event::InitDone>({.status = status});
 }
 
-// The completion of an operation that a Seek took the place of is refused
-// like any completion the state does not admit; its buffer is not kept.
+// The completion of a file seek that a Seek took the place of is refused
+// like any completion the state does not admit.
 PN_RESULT R::SeekDone(PN_RESULT status) {
     if (displacedSeeks > 0) {
         --displacedSeeks;
@@ -151,10 +151,6 @@ PN_RESULT R::SeekDone(PN_RESULT status) {
 }
 
 PN_RESULT R::ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) {
-    if (displacedReads > 0) {
-        --displacedReads;
-        return rma::PNR_UNEXPECTED;
-    }
     return Dispatch<Event::ReadDone>({.status = status, .buffer = buffer});
 }
 
