@@ -40,27 +40,11 @@ PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
     return rma::PNR_OK;
 }
 
-// A file seek that the state names as outstanding is taken the place of;
-// its completion, when it comes, is refused.
+// The file operation that the state names as outstanding, if any, is taken
+// the place of; its completion, when it comes, is refused.
 void RecordingFileFormat::NoteDisplacedOperation() noexcept {
-    switch (state) {
-        case ReaderState::FileHeaderSeek:
-        case ReaderState::StreamHeaderSeek:
-        case ReaderState::IndexSeek:
-        case ReaderState::FirstFrameSeek:
-        case ReaderState::KeyFrameSeek: ++displacedSeeks; break;
-        case ReaderState::FrameRead:
-            if (repositioning) {
-                ++displacedSeeks;
-            }
-            break;
-        case ReaderState::Ready:
-        case ReaderState::InitPending:
-        case ReaderState::FileHeaderRead:
-        case ReaderState::StreamHeaderRead:
-        case ReaderState::IndexChunkRead:
-        case ReaderState::IndexRead:
-        case ReaderState::Fragmenting: break;
+    if (state != ReaderState::Ready && state != ReaderState::Fragmenting) {
+        ++displacedCompletions;
     }
 }
 

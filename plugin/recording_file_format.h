@@ -143,6 +143,7 @@ private:
     void EndStream(PN_RESULT code, const char* text);
     void AnswerSeek(const EventArgs& args);
     void NoteDisplacedOperation() noexcept;
+    bool DisplacedCompletion() noexcept;
 
     // Fields, in the order the component declares them.
     ReferenceCount refCount;
@@ -182,15 +183,14 @@ private:
     // seek's completion comes in FrameRead while repositioning is set.
     bool restartFrame = false;
     bool repositioning = false;
-    // Completions still to come for file seeks that a Seek took the place
-    // of. The file object completes in the order of its calls, so the next
-    // SeekDone is the displaced seek's, not the new one's; taking it for the
-    // new one's would leave the seek's own completion to be taken for the
-    // next operation, and a later frame read would deliver bytes from where
-    // an earlier seek left the file. A displaced read needs no count: its
-    // ReadDone comes before the seek's SeekDone, in KeyFrameSeek, which
-    // refuses it.
-    UINT32 displacedSeeks = 0;
+    // Completions still to come for file operations that a Seek or a new
+    // InitFileFormat on the same file object took the place of. The file
+    // object completes in the order of its calls, so the next completions
+    // are the displaced operations', not the new one's; taking one for the
+    // new operation's would leave that operation's own completion to be
+    // taken for the next one, and a later frame read would deliver bytes
+    // from wherever an earlier call left the file.
+    UINT32 displacedCompletions = 0;
 };
 
 }  // namespace zevr

@@ -14,9 +14,13 @@ PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::I
     passedOverFrame = false;
     restartFrame = false;
     repositioning = false;
-    // Completions owed by the file object given before are no longer told
-    // apart from the new one's.
-    displacedSeeks = 0;
+    // The same file object still owes the completions of what it was asked
+    // before; another one's can no longer be told apart from the new one's.
+    if (file != nullptr && file == fileObject.get()) {
+        NoteDisplacedOperation();
+    } else {
+        displacedCompletions = 0;
+    }
     formatResponse.reset();
     formatResponse = rma::RefPtr<rma::IRMAFormatResponse>::retain(response);
     fileObject.reset();

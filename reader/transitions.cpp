@@ -136,21 +136,35 @@ PN_RESULT R::GetPacket(UINT16 stream) {
     return Dispatch<Event::GetPacket>({.stream = stream});
 }
 
+// The completion of a file operation that was taken the place of is refused
+// like any completion the state does not admit; a buffer it brings is not
+// kept.
+bool R::DisplacedCompletion() noexcept {
+    if (displacedCompletions == 0) {
+        return false;
+    }
+    --displacedCompletions;
+    return true;
+}
+
 PN_RESULT R::InitDone(PN_RESULT status) {
+    if (DisplacedCompletion()) {
+        return rma::PNR_UNEXPECTED;
+    }
     return Dispatch<Event::InitDone>({.status = status});
 }
 
-// The completion of a file seek that a Seek took the place of is refused
-// like any completion the state does not admit.
 PN_RESULT R::SeekDone(PN_RESULT status) {
-    if (displacedSeeks > 0) {
-        --displacedSeeks;
+    if (DisplacedCompletion()) {
         return rma::PNR_UNEXPECTED;
     }
     return Dispatch<Event::SeekDone>({.status = status});
 }
 
 PN_RESULT R::ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) {
+    if (DisplacedCompletion()) {
+        return rma::PNR_UNEXPECTED;
+    }
     return Dispatch<Event::ReadDone>({.status = status, .buffer = buffer});
 }
 

@@ -339,6 +339,41 @@ TEST(Seeking, EveryDisplacedCompletionIsRefusedAndFramesStayTheirOwn) {
     EXPECT_EQ(c.finish(), "");
 }
 
+// A second InitFileFormat with the same file object, while a seek and the
+// first Init are still to complete: their completions are refused, the
+// second Init's answers the host, and the frames after a seek are their own.
+TEST(Seeking, ReopeningTheSameFileObjectRefusesWhatTheFirstOpeningOwes) {
+    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 4);
+    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    c.openWithHeaders();
+    const std::size_t from = c.events().size();
+    ASSERT_EQ(c.format->Seek(5 * 66), rma::PNR_OK);
+    ASSERT_EQ(c.format->InitFileFormat(nullptr, c.host.formatResponse(), c.host.fileObject()), rma::PNR_OK);
+    ASSERT_EQ(c.format->InitFileFormat(nullptr, c.host.formatResponse(), c.host.fileObject()), rma::PNR_OK);
+    ASSERT_EQ(c.host.file().pending(), 3u);
+    ASSERT_TRUE(c.host.file().pump());  // the seek's
+    ASSERT_TRUE(c.host.file().pump());  // the first Init's
+    EXPECT_EQ(c.events().size(), from);
+    EXPECT_EQ(c.component->readerState(), ReaderState::InitPending);
+    ASSERT_TRUE(c.host.file().pump());
+    EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::InitDone});
+    EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+
+    // The index is still held: a seek and the frames from its key frame.
+    ASSERT_EQ(c.format->Seek(13 * 66), rma::PNR_OK);
+    c.host.file().pumpAll();
+    const std::size_t played = c.events().size();
+    c.playToEnd();
+    const Reassembly rest = reassemble(packetsFrom(c.events(), played));
+    EXPECT_EQ(rest.violations, "");
+    ASSERT_EQ(rest.frames.size(), 8u);
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(rest.frames[i].frameNumber, 12 + i);
+        EXPECT_EQ(rest.frames[i].bytes, travellingBytes(spec, 12 + i));
+    }
+    EXPECT_EQ(c.finish(), "");
+}
+
 TEST(Seeking, GetPacketBetweenSeekAndSeekDoneIsRefused) {
     ComponentUnderTest c(recordingWithLengths(std::vector<std::uint32_t>(10, 600), 4),
                          {.mode = Mode::Deferred});
