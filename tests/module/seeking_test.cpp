@@ -12,6 +12,21 @@
 namespace zevr::test {
 namespace {
 
+// The frames delivered after `from`, reassembled: `count` frames from frame
+// `first` on, each with its own time and its own chunk's bytes.
+void expectFramesFrom(const std::deque<Event>& events, std::size_t from, const writer::RecordingSpec& spec,
+                      std::uint32_t first, std::uint32_t count) {
+    const Reassembly played = reassemble(packetsFrom(events, from));
+    EXPECT_EQ(played.violations, "");
+    ASSERT_EQ(played.frames.size(), count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t k = first + i;
+        EXPECT_EQ(played.frames[i].frameNumber, k);
+        EXPECT_EQ(played.frames[i].time, k * kPeriod66);
+        EXPECT_EQ(played.frames[i].bytes, travellingBytes(spec, k)) << "frame " << k;
+    }
+}
+
 // 400 frames of 10 to 16 bytes, odd and even, so that no two chunk offsets
 // are a fixed step apart; key frames at 0, 150 and 300.
 const writer::RecordingSpec& fourHundredFrames() {
@@ -189,15 +204,7 @@ TEST(Seeking, SeekAfterTheStreamEndedResumesAtTheKeyFrame) {
     const std::size_t from = c.events().size();
     c.playToEnd();
     ASSERT_EQ(c.events().back().kind, EventKind::StreamDone);
-    const Reassembly played = reassemble(packetsFrom(c.events(), from));
-    EXPECT_EQ(played.violations, "");
-    ASSERT_EQ(played.frames.size(), 12u);
-    for (std::uint32_t i = 0; i < 12; ++i) {
-        const std::uint32_t k = 8 + i;
-        EXPECT_EQ(played.frames[i].frameNumber, k);
-        EXPECT_EQ(played.frames[i].time, k * kPeriod66);
-        EXPECT_EQ(played.frames[i].bytes, travellingBytes(spec, k)) << "frame " << k;
-    }
+    expectFramesFrom(c.events(), from, spec, 8, 12);
     EXPECT_EQ(c.finish(), "");
 }
 
@@ -231,13 +238,7 @@ TEST(Seeking, SeekWhileFragmentingGivesTheHeldFrameBackAndRestartsAtTheKeyFrame)
     const std::size_t from = c.events().size();
     expectFirstFragmentOf(c, spec, 4, 4 * kPeriod66);
     c.playToEnd();
-    const Reassembly played = reassemble(packetsFrom(c.events(), from));
-    EXPECT_EQ(played.violations, "");
-    ASSERT_EQ(played.frames.size(), 6u);
-    for (std::uint32_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(played.frames[i].frameNumber, 4 + i);
-        EXPECT_EQ(played.frames[i].bytes, travellingBytes(spec, 4 + i));
-    }
+    expectFramesFrom(c.events(), from, spec, 4, 6);
     EXPECT_EQ(c.finish(), "");
 }
 
@@ -328,14 +329,7 @@ TEST(Seeking, EveryDisplacedCompletionIsRefusedAndFramesStayTheirOwn) {
     c.playToEnd();
     EXPECT_EQ(kindsFrom(c.events(), from).size(), 2 + packetsFrom(c.events(), played).size() + 1)
         << "two SeekDone, the packets and StreamDone";
-    const Reassembly rest = reassemble(packetsFrom(c.events(), played));
-    EXPECT_EQ(rest.violations, "");
-    ASSERT_EQ(rest.frames.size(), 8u);
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(rest.frames[i].frameNumber, 12 + i);
-        EXPECT_EQ(rest.frames[i].time, (12 + i) * kPeriod66);
-        EXPECT_EQ(rest.frames[i].bytes, travellingBytes(spec, 12 + i));
-    }
+    expectFramesFrom(c.events(), played, spec, 12, 8);
     EXPECT_EQ(c.finish(), "");
 }
 
@@ -364,13 +358,7 @@ TEST(Seeking, ReopeningTheSameFileObjectRefusesWhatTheFirstOpeningOwes) {
     c.host.file().pumpAll();
     const std::size_t played = c.events().size();
     c.playToEnd();
-    const Reassembly rest = reassemble(packetsFrom(c.events(), played));
-    EXPECT_EQ(rest.violations, "");
-    ASSERT_EQ(rest.frames.size(), 8u);
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(rest.frames[i].frameNumber, 12 + i);
-        EXPECT_EQ(rest.frames[i].bytes, travellingBytes(spec, 12 + i));
-    }
+    expectFramesFrom(c.events(), played, spec, 12, 8);
     EXPECT_EQ(c.finish(), "");
 }
 
