@@ -45,4 +45,23 @@ DecodedFragment decodeFragment(std::span<const std::uint8_t> payload) noexcept {
     return decoded;
 }
 
+std::vector<std::uint8_t> fragmentPayload(std::uint8_t marker, std::uint8_t uncompressed, std::uint16_t count,
+                                          std::uint16_t number, std::uint32_t frame, std::size_t frameBytes,
+                                          std::uint8_t fill, std::uint8_t step) {
+    std::vector<std::uint8_t> bytes = {marker,
+                                       uncompressed,
+                                       static_cast<std::uint8_t>(count),
+                                       static_cast<std::uint8_t>(count >> 8),
+                                       static_cast<std::uint8_t>(number),
+                                       static_cast<std::uint8_t>(number >> 8),
+                                       static_cast<std::uint8_t>(frame),
+                                       static_cast<std::uint8_t>(frame >> 8),
+                                       static_cast<std::uint8_t>(frame >> 16),
+                                       static_cast<std::uint8_t>(frame >> 24)};
+    for (std::size_t i = 0; i < frameBytes; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(fill + i * step));
+    }
+    return bytes;
+}
+
 }  // namespace zevr::host

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zevr::host {
 
@@ -38,5 +39,12 @@ struct DecodedFragment {
 // Reads the header fields as they stand; whether they obey the renderer's
 // rules is the FrameAssembler's question.
 DecodedFragment decodeFragment(std::span<const std::uint8_t> payload) noexcept;
+
+// The other way round, for test fixtures: a payload of the header fields as
+// given, any of them out of the rules, followed by `frameBytes` bytes that
+// count up from `fill` by `step`.
+std::vector<std::uint8_t> fragmentPayload(std::uint8_t marker, std::uint8_t uncompressed, std::uint16_t count,
+                                          std::uint16_t number, std::uint32_t frame, std::size_t frameBytes,
+                                          std::uint8_t fill, std::uint8_t step = 0);
 
 }  // namespace zevr::host

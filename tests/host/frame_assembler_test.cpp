@@ -10,18 +10,7 @@ namespace {
 std::vector<std::uint8_t> fragment(std::uint16_t count, std::uint16_t number, std::uint32_t frame,
                                    std::size_t frameBytes, std::uint8_t fill = 0x5A, std::uint8_t marker = 1,
                                    std::uint8_t uncompressed = 0) {
-    std::vector<std::uint8_t> bytes = {marker,
-                                       uncompressed,
-                                       static_cast<std::uint8_t>(count),
-                                       static_cast<std::uint8_t>(count >> 8),
-                                       static_cast<std::uint8_t>(number),
-                                       static_cast<std::uint8_t>(number >> 8),
-                                       static_cast<std::uint8_t>(frame),
-                                       static_cast<std::uint8_t>(frame >> 8),
-                                       static_cast<std::uint8_t>(frame >> 16),
-                                       static_cast<std::uint8_t>(frame >> 24)};
-    bytes.resize(10 + frameBytes, fill);
-    return bytes;
+    return fragmentPayload(marker, uncompressed, count, number, frame, frameBytes, fill);
 }
 
 TEST(FrameAssembler, ReassemblesFramesFromTheirFragments) {

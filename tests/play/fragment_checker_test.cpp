@@ -29,20 +29,7 @@ struct Packet {
 
 std::vector<std::uint8_t> fragmentOf(std::uint32_t frame, bool uncompressed, std::uint16_t count,
                                      std::uint16_t number, std::size_t bytes, std::uint8_t fill) {
-    std::vector<std::uint8_t> payload = {1,
-                                         static_cast<std::uint8_t>(uncompressed ? 1 : 0),
-                                         static_cast<std::uint8_t>(count),
-                                         static_cast<std::uint8_t>(count >> 8),
-                                         static_cast<std::uint8_t>(number),
-                                         static_cast<std::uint8_t>(number >> 8),
-                                         static_cast<std::uint8_t>(frame),
-                                         static_cast<std::uint8_t>(frame >> 8),
-                                         static_cast<std::uint8_t>(frame >> 16),
-                                         static_cast<std::uint8_t>(frame >> 24)};
-    for (std::size_t i = 0; i < bytes; ++i) {
-        payload.push_back(static_cast<std::uint8_t>(fill + i));
-    }
-    return payload;
+    return host::fragmentPayload(1, uncompressed ? 1 : 0, count, number, frame, bytes, fill, 1);
 }
 
 // Frames of 1 to 2,000 bytes cut into fragments as the module cuts them;
