@@ -4,7 +4,7 @@
 
 #include "json_values.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 namespace {
 
@@ -108,4 +108,4 @@ void EventLines::hostError(const std::string& text) {
     write(line);
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

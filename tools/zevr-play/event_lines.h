@@ -6,7 +6,7 @@
 
 #include "player_observer.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 class EventLines final : public player::PlayerObserver {
 public:
@@ -33,4 +33,4 @@ private:
     std::FILE* out_;
 };
 
-}  // namespace zevr::play
+}  // namespace zevr::player

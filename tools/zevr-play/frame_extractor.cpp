@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace zevr::play {
+namespace zevr::player {
 
 std::string extractedName(rma::UINT32 number, std::span<const std::uint8_t> bytes) {
     const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
@@ -28,4 +28,4 @@ void FrameExtractor::frame(const player::FrameView& frame) {
     ++written_;
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

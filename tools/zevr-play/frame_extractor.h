@@ -8,7 +8,7 @@
 
 #include "player_observer.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 // The file name for frame `number` with these bytes.
 std::string extractedName(rma::UINT32 number, std::span<const std::uint8_t> bytes);
@@ -27,4 +27,4 @@ private:
     std::size_t written_ = 0;
 };
 
-}  // namespace zevr::play
+}  // namespace zevr::player

@@ -1,6 +1,6 @@
 #include "json_report.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 namespace {
 
@@ -92,4 +92,4 @@ Json jsonReport(const PlayReport& report, const PlayContext& context) {
     return out;
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

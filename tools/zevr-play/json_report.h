@@ -5,8 +5,8 @@
 #include "play_context.h"
 #include "play_report.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 Json jsonReport(const PlayReport& report, const PlayContext& context);
 
-}  // namespace zevr::play
+}  // namespace zevr::player

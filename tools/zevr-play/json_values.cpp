@@ -2,7 +2,7 @@
 
 #include "result_text.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 Json statusJson(rma::PN_RESULT code) {
     return player::resultText(code);
@@ -83,4 +83,4 @@ std::string jsonLine(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

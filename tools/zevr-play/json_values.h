@@ -6,7 +6,7 @@
 
 #include "player_observer.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 using Json = nlohmann::ordered_json;
 
@@ -27,4 +27,4 @@ void addFaultFields(Json& out, const player::FragmentFault& fault);
 // One line of compact JSON; bytes that are not UTF-8 become U+FFFD.
 std::string jsonLine(const Json& value);
 
-}  // namespace zevr::play
+}  // namespace zevr::player

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace zevr::play {
+namespace zevr::player {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::optional<std::string> samplePath(const char* argv0) {
     return std::nullopt;
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

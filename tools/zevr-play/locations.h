@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace zevr::play {
+namespace zevr::player {
 
 // The folder that holds the running program, with no trailing separator;
 // empty when the system cannot tell.
@@ -18,4 +18,4 @@ std::string defaultModulePath(const char* argv0);
 // the copy the build put beside the program. Empty when neither exists.
 std::optional<std::string> samplePath(const char* argv0);
 
-}  // namespace zevr::play
+}  // namespace zevr::player

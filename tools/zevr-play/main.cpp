@@ -40,18 +40,18 @@ int refuse(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
-    const play::ParsedCommand parsed = play::parseCommand(argc, argv);
+    const player::ParsedCommand parsed = player::parseCommand(argc, argv);
     print(stdout, parsed.output);
     print(stderr, parsed.error);
     if (!parsed.command) {
         return parsed.exitStatus;
     }
-    const play::PlayCommand& command = *parsed.command;
+    const player::PlayCommand& command = *parsed.command;
 
     std::string path;
     if (command.file) {
         path = *command.file;
-    } else if (auto sample = play::samplePath(argc > 0 ? argv[0] : nullptr)) {
+    } else if (auto sample = player::samplePath(argc > 0 ? argv[0] : nullptr)) {
         path = *sample;
     } else {
         return refuse("no FILE given, and the sample recording samples/sample.zevr is not there");
@@ -63,7 +63,7 @@ int run(int argc, char** argv) {
     player::NativeFile& file = *opened.file;
 
     const std::string modulePath =
-        command.plugin ? *command.plugin : play::defaultModulePath(argc > 0 ? argv[0] : nullptr);
+        command.plugin ? *command.plugin : player::defaultModulePath(argc > 0 ? argv[0] : nullptr);
     player::LoadedModule::Loaded loaded = player::LoadedModule::load(modulePath);
     if (!loaded.ok) {
         return refuse("cannot load module " + modulePath + ": " + loaded.error);
@@ -79,22 +79,22 @@ int run(int argc, char** argv) {
     }
 
     // --quiet prints only the error lines, which need no packet.
-    play::PlayReport report(!command.quiet);
-    play::ObserverList observers;
+    player::PlayReport report(!command.quiet);
+    player::ObserverList observers;
     observers.add(report);
-    std::unique_ptr<play::EventLines> events;
+    std::unique_ptr<player::EventLines> events;
     if (command.events) {
-        events = std::make_unique<play::EventLines>(stdout);
+        events = std::make_unique<player::EventLines>(stdout);
         observers.add(*events);
     }
-    std::unique_ptr<play::FrameExtractor> extractor;
+    std::unique_ptr<player::FrameExtractor> extractor;
     if (command.extractDir) {
-        extractor = std::make_unique<play::FrameExtractor>(*command.extractDir);
+        extractor = std::make_unique<player::FrameExtractor>(*command.extractDir);
         observers.add(*extractor);
     }
-    std::unique_ptr<play::ProgressBar> progress;
-    if (!command.quiet && play::ProgressBar::isTerminal(stderr)) {
-        progress = std::make_unique<play::ProgressBar>(stderr);
+    std::unique_ptr<player::ProgressBar> progress;
+    if (!command.quiet && player::ProgressBar::isTerminal(stderr)) {
+        progress = std::make_unique<player::ProgressBar>(stderr);
         observers.add(*progress);
     }
 
@@ -104,7 +104,7 @@ int run(int argc, char** argv) {
     options.delivery = command.syncIo ? player::RealFileObject::Delivery::Immediate
                                       : player::RealFileObject::Delivery::Deferred;
 
-    play::PlayContext context;
+    player::PlayContext context;
     context.file = path;
     context.fileSize = file.size();
     context.module = modulePath;
@@ -119,16 +119,17 @@ int run(int argc, char** argv) {
     if (context.outcome.setupError) {
         return refuse("cannot use module " + modulePath + ": " + *context.outcome.setupError);
     }
-    context.exitStatus = play::exitStatusFor(context.outcome);
+    context.exitStatus = player::exitStatusFor(context.outcome);
 
     if (command.json) {
-        print(stdout,
-              play::jsonReport(report, context).dump(2, ' ', false, play::Json::error_handler_t::replace) +
-                  "\n");
+        print(
+            stdout,
+            player::jsonReport(report, context).dump(2, ' ', false, player::Json::error_handler_t::replace) +
+                "\n");
     } else if (command.quiet) {
-        print(stderr, play::errorLines(report));
+        print(stderr, player::errorLines(report));
     } else if (!command.events) {
-        print(stdout, play::summaryText(report, context));
+        print(stdout, player::summaryText(report, context));
     }
     if (std::fflush(stdout) != 0) {
         return refuse("cannot write the output");

@@ -5,7 +5,7 @@
 
 #include "player_observer.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 class ObserverList final : public player::PlayerObserver {
 public:
@@ -71,4 +71,4 @@ private:
     std::vector<player::PlayerObserver*> observers_;
 };
 
-}  // namespace zevr::play
+}  // namespace zevr::player

@@ -1,6 +1,6 @@
 #include "play_context.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 int exitStatusFor(const player::PlayOutcome& outcome) {
     const bool clean = outcome.errorReports == 0 && outcome.fragmentFaults == 0 && outcome.hostErrors == 0 &&
@@ -9,4 +9,4 @@ int exitStatusFor(const player::PlayOutcome& outcome) {
     return clean && finished ? 0 : 1;
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

@@ -7,7 +7,7 @@
 
 #include "player.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 struct PlayContext {
     std::string file;
@@ -21,4 +21,4 @@ struct PlayContext {
 // no error report, no broken fragment and no fault of the exchange; else 1.
 int exitStatusFor(const player::PlayOutcome& outcome);
 
-}  // namespace zevr::play
+}  // namespace zevr::player

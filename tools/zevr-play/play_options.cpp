@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
-namespace zevr::play {
+namespace zevr::player {
 
 ParsedCommand parseCommand(int argc, const char* const* argv) {
     PlayCommand command;
@@ -69,4 +69,4 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
     return parsed;
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

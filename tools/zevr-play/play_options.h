@@ -8,7 +8,7 @@
 
 #include "rma/types.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 struct PlayCommand {
     std::optional<std::string> file;  // empty: the sample recording
@@ -31,4 +31,4 @@ struct ParsedCommand {
 
 ParsedCommand parseCommand(int argc, const char* const* argv);
 
-}  // namespace zevr::play
+}  // namespace zevr::player

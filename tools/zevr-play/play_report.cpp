@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zevr::play {
+namespace zevr::player {
 
 void PlayReport::seekRefused(rma::UINT32 time, rma::PN_RESULT status) {
     seeks.push_back(Seek{time, true, status, std::nullopt, 0});
@@ -38,4 +38,4 @@ void PlayReport::frame(const player::FrameView& frame) {
     }
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

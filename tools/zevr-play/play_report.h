@@ -10,7 +10,7 @@
 
 #include "player_observer.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 class PlayReport final : public player::PlayerObserver {
 public:
@@ -81,4 +81,4 @@ private:
     bool awaitingKeyFrame_ = false;
 };
 
-}  // namespace zevr::play
+}  // namespace zevr::player

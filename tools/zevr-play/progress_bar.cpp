@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-namespace zevr::play {
+namespace zevr::player {
 
 bool ProgressBar::isTerminal(std::FILE* file) noexcept {
 #ifdef _WIN32
@@ -56,4 +56,4 @@ void ProgressBar::clear() noexcept {
     }
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player

@@ -6,7 +6,7 @@
 
 #include "player_observer.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 class ProgressBar final : public player::PlayerObserver {
 public:
@@ -27,4 +27,4 @@ private:
     int shown_ = -1;  // the percentage on screen
 };
 
-}  // namespace zevr::play
+}  // namespace zevr::player

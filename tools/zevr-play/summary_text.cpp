@@ -5,7 +5,7 @@
 
 #include "result_text.h"
 
-namespace zevr::play {
+namespace zevr::player {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::string errorLines(const PlayReport& report) {
     return out;
 }
 
-}  // namespace zevr::play
+}  // namespace zevr::player
