@@ -12,7 +12,7 @@
 namespace zevr::fuzz {
 
 struct HostRecording {
-    writer::RecordingSpec spec;
+    writer::RecordingPlan plan;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> chunkOffsets;  // file offset of each frame chunk
     std::uint32_t framePeriod = 0;            // milliseconds

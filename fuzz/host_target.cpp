@@ -267,16 +267,16 @@ private:
         if (suspect_ || misplaced_) {
             return;
         }
-        const auto& spec = recording_.spec;
-        check(frame.frameNumber < spec.frames.size(),
+        const auto& plan = recording_.plan;
+        check(frame.frameNumber < plan.frames.size(),
               "frame " + std::to_string(frame.frameNumber) + " is not in the recording");
         const std::uint32_t offset = recording_.chunkOffsets[frame.frameNumber];
-        const auto data = zevr::writer::frameData(spec.frames[frame.frameNumber], frame.frameNumber);
+        const auto data = zevr::writer::frameData(plan.frames[frame.frameNumber], frame.frameNumber);
         const std::size_t payload = data.size() + (data.size() & 1u);
         const auto begin = recording_.bytes.begin() + offset + 8;
         check(frame.bytes.size() == payload && std::equal(frame.bytes.begin(), frame.bytes.end(), begin),
               "frame " + std::to_string(frame.frameNumber) + " does not carry its chunk's bytes");
-        check(frame.uncompressed == (spec.frames[frame.frameNumber].chunkId == zevr::writer::FourCC("00db")),
+        check(frame.uncompressed == (plan.frames[frame.frameNumber].chunkId == zevr::writer::FourCC("00db")),
               "frame " + std::to_string(frame.frameNumber) + " has the wrong compression flag");
         check(frame.time == frame.frameNumber * recording_.framePeriod,
               "frame " + std::to_string(frame.frameNumber) + " at " + std::to_string(frame.time) + " ms");

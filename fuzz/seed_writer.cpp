@@ -17,17 +17,17 @@ namespace {
 
 using zevr::fuzz::FileCase;
 using zevr::host::MemoryFileObject;
-using zevr::writer::RecordingSpec;
+using zevr::writer::RecordingPlan;
 
 void save(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::pair<std::string, RecordingSpec>> recordings() {
-    std::vector<std::pair<std::string, RecordingSpec>> specs;
-    specs.emplace_back("default", RecordingSpec{});
-    RecordingSpec mixed;
+std::vector<std::pair<std::string, RecordingPlan>> recordings() {
+    std::vector<std::pair<std::string, RecordingPlan>> plans;
+    plans.emplace_back("default", RecordingPlan{});
+    RecordingPlan mixed;
     mixed.frames = zevr::writer::makeFrames(6, 0, 2);
     const std::uint32_t lengths[] = {1, 0, 490, 491, 1000, 0};
     for (std::size_t k = 0; k < mixed.frames.size(); ++k) {
@@ -36,48 +36,48 @@ std::vector<std::pair<std::string, RecordingSpec>> recordings() {
             mixed.frames[k].chunkId = "00db";
         }
     }
-    specs.emplace_back("mixed", mixed);
-    RecordingSpec empty;
+    plans.emplace_back("mixed", mixed);
+    RecordingPlan empty;
     empty.frames = zevr::writer::makeFrames(40, 0, 10);
-    specs.emplace_back("empty-frames", empty);
-    RecordingSpec none;
+    plans.emplace_back("empty-frames", empty);
+    RecordingPlan none;
     none.frames.clear();
-    specs.emplace_back("no-frames", none);
-    RecordingSpec shortIndex;
+    plans.emplace_back("no-frames", none);
+    RecordingPlan shortIndex;
     shortIndex.indexEntryCount = 9;
-    specs.emplace_back("short-index", shortIndex);
-    RecordingSpec oddIndex;
+    plans.emplace_back("short-index", shortIndex);
+    RecordingPlan oddIndex;
     oddIndex.indexSizeOverride = 16 * 16 + 1;
     oddIndex.trailer = {0};
-    specs.emplace_back("odd-index", oddIndex);
-    RecordingSpec zeroPeriod;
+    plans.emplace_back("odd-index", oddIndex);
+    RecordingPlan zeroPeriod;
     zeroPeriod.microSecPerFrame = 999;
-    specs.emplace_back("zero-period", zeroPeriod);
-    RecordingSpec manyFrames;
+    plans.emplace_back("zero-period", zeroPeriod);
+    RecordingPlan manyFrames;
     manyFrames.totalFramesOverride = 0xFFFFFFFFu;
-    specs.emplace_back("frame-count-max", manyFrames);
-    RecordingSpec hugeChunk;
+    plans.emplace_back("frame-count-max", manyFrames);
+    RecordingPlan hugeChunk;
     hugeChunk.frames[3].indexLength = 32112151;
-    specs.emplace_back("huge-chunk", hugeChunk);
-    RecordingSpec badChunk;
+    plans.emplace_back("huge-chunk", hugeChunk);
+    RecordingPlan badChunk;
     badChunk.frames[2].chunkId = "01wb";
-    specs.emplace_back("bad-chunk-id", badChunk);
-    RecordingSpec badIndex;
+    plans.emplace_back("bad-chunk-id", badChunk);
+    RecordingPlan badIndex;
     badIndex.indexId = "idx2";
-    specs.emplace_back("bad-index-id", badIndex);
-    RecordingSpec wrongOffsets;
+    plans.emplace_back("bad-index-id", badIndex);
+    RecordingPlan wrongOffsets;
     wrongOffsets.frames[8].indexOffset = 0xFFFFFFF0u;
-    specs.emplace_back("wrong-offset", wrongOffsets);
-    RecordingSpec cut;
+    plans.emplace_back("wrong-offset", wrongOffsets);
+    RecordingPlan cut;
     cut.truncateAt = 3000;
-    specs.emplace_back("cut-in-frames", cut);
-    RecordingSpec moviSize;
+    plans.emplace_back("cut-in-frames", cut);
+    RecordingPlan moviSize;
     moviSize.moviSizeOverride = 0xFFFFFFFFu;
-    specs.emplace_back("movi-size-max", moviSize);
-    RecordingSpec signature;
+    plans.emplace_back("movi-size-max", moviSize);
+    RecordingPlan signature;
     signature.signature = "zvr ";
-    specs.emplace_back("bad-signature", signature);
-    return specs;
+    plans.emplace_back("bad-signature", signature);
+    return plans;
 }
 
 std::vector<std::pair<std::string, FileCase>> fileCases() {
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
     std::size_t written = 0;
     const auto cases = fileCases();
     std::size_t caseIndex = 0;
-    for (const auto& [name, spec] : recordings()) {
-        const std::vector<std::uint8_t> recording = zevr::writer::buildRecording(spec);
+    for (const auto& [name, plan] : recordings()) {
+        const std::vector<std::uint8_t> recording = zevr::writer::buildRecording(plan);
         // Every recording with the plain case, and each with one further case
         // in turn, so that the corpus stays small.
         for (std::size_t pick : {std::size_t{0}, 1 + caseIndex++ % (cases.size() - 1)}) {

@@ -44,18 +44,18 @@ private:
 };
 
 // 30 frames of one to three fragments, odd and even; key frames 0, 10, 20.
-writer::RecordingSpec thirtyFrames() {
-    writer::RecordingSpec spec;
-    spec.frames = writer::makeFrames(30, 0, 10);
-    for (std::size_t k = 0; k < spec.frames.size(); ++k) {
-        spec.frames[k].length = static_cast<std::uint32_t>(90 + 41 * k);
-        spec.frames[k].chunkId = k % 3 == 0 ? "00db" : "00dc";
+writer::RecordingPlan thirtyFrames() {
+    writer::RecordingPlan plan;
+    plan.frames = writer::makeFrames(30, 0, 10);
+    for (std::size_t k = 0; k < plan.frames.size(); ++k) {
+        plan.frames[k].length = static_cast<std::uint32_t>(90 + 41 * k);
+        plan.frames[k].chunkId = k % 3 == 0 ? "00db" : "00dc";
     }
-    return spec;
+    return plan;
 }
 
-std::vector<std::uint8_t> travellingBytes(const writer::RecordingSpec& spec, std::size_t k) {
-    std::vector<std::uint8_t> bytes = writer::frameData(spec.frames[k], k);
+std::vector<std::uint8_t> travellingBytes(const writer::RecordingPlan& plan, std::size_t k) {
+    std::vector<std::uint8_t> bytes = writer::frameData(plan.frames[k], k);
     if (bytes.size() % 2 != 0) {
         bytes.push_back(0);  // the pad byte travels with the frame
     }
@@ -65,7 +65,7 @@ std::vector<std::uint8_t> travellingBytes(const writer::RecordingSpec& spec, std
 // Reassembles the packets from event `from` on and checks them against
 // frames `first` to the last of the recording.
 void expectFrames(const std::deque<FormatResponse::Event>& events, std::size_t from,
-                  const writer::RecordingSpec& spec, std::uint32_t first) {
+                  const writer::RecordingPlan& plan, std::uint32_t first) {
     host::FrameAssembler assembler;
     std::vector<host::AssembledFrame> frames;
     for (std::size_t i = from; i < events.size(); ++i) {
@@ -77,18 +77,18 @@ void expectFrames(const std::deque<FormatResponse::Event>& events, std::size_t f
     }
     assembler.finish();
     EXPECT_EQ(assembler.describe(), "");
-    ASSERT_EQ(frames.size(), spec.frames.size() - first);
+    ASSERT_EQ(frames.size(), plan.frames.size() - first);
     for (std::uint32_t i = 0; i < frames.size(); ++i) {
         const std::uint32_t k = first + i;
         EXPECT_EQ(frames[i].frameNumber, k);
         EXPECT_EQ(frames[i].time, k * kPeriod);
-        EXPECT_EQ(frames[i].uncompressed, spec.frames[k].chunkId == writer::FourCC("00db"));
-        EXPECT_EQ(frames[i].bytes, travellingBytes(spec, k)) << "frame " << k;
+        EXPECT_EQ(frames[i].uncompressed, plan.frames[k].chunkId == writer::FourCC("00db"));
+        EXPECT_EQ(frames[i].bytes, travellingBytes(plan, k)) << "frame " << k;
     }
 }
 
 TEST(DlopenHost, PlaysARecordingWithASeekThroughTheLoadedModule) {
-    const writer::RecordingSpec spec = thirtyFrames();
+    const writer::RecordingPlan plan = thirtyFrames();
     for (auto mode : {host::MemoryFileObject::Mode::Immediate, host::MemoryFileObject::Mode::Deferred}) {
         SCOPED_TRACE(mode == host::MemoryFileObject::Mode::Immediate ? "immediate" : "deferred");
         LoadedModule module;
@@ -96,7 +96,7 @@ TEST(DlopenHost, PlaysARecordingWithASeekThroughTheLoadedModule) {
         auto create = reinterpret_cast<RMACreateInstanceFunction>(dlsym(module.handle(), RMA_ENTRY_NAME));
         ASSERT_NE(create, nullptr) << dlerror();
 
-        host::Host host(writer::buildRecording(spec), {.mode = mode});
+        host::Host host(writer::buildRecording(plan), {.mode = mode});
         rma::IUnknown* component = nullptr;
         ASSERT_EQ(create(&component), rma::PNR_OK);
         ASSERT_NE(component, nullptr);
@@ -112,7 +112,7 @@ TEST(DlopenHost, PlaysARecordingWithASeekThroughTheLoadedModule) {
         EXPECT_EQ(events[1].status, rma::PNR_OK);
         EXPECT_EQ(events[2].kind, EventKind::StreamHeaderReady);
         EXPECT_EQ(events[2].status, rma::PNR_OK);
-        expectFrames(events, 3, spec, 0);
+        expectFrames(events, 3, plan, 0);
 
         // Back to the key frame at or before frame 15.
         rma::IRMAFileFormatObject* format = nullptr;
@@ -129,7 +129,7 @@ TEST(DlopenHost, PlaysARecordingWithASeekThroughTheLoadedModule) {
             host.file().pumpAll();
         }
         ASSERT_EQ(events.back().kind, EventKind::StreamDone);
-        expectFrames(events, seekFrom + 1, spec, 10);
+        expectFrames(events, seekFrom + 1, plan, 10);
 
         EXPECT_EQ(format->Release(), 1u);
         EXPECT_EQ(component->Release(), 0u);

@@ -28,8 +28,8 @@
 namespace zevr::testing {
 namespace {
 
-using writer::FrameSpec;
-using writer::RecordingSpec;
+using writer::FramePlan;
+using writer::RecordingPlan;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
@@ -71,7 +71,7 @@ Outcome plays(std::uint32_t frames) {
 
 struct Row {
     std::string name;
-    std::function<void(RecordingSpec&)> change;  // on the builder's recording
+    std::function<void(RecordingPlan&)> change;  // on the builder's recording
     std::function<void(Bytes&)> patch;           // on the built bytes
     std::vector<std::string> options;            // zevr-play options before the file
     Outcome outcome;
@@ -109,21 +109,21 @@ std::size_t chunkInHeaderRegion(const Bytes& file, const char (&id)[5]) {
     return static_cast<std::size_t>(found - file.begin());
 }
 
-std::size_t indexChunkOffset(const RecordingSpec& spec) {
+std::size_t indexChunkOffset(const RecordingPlan& plan) {
     std::size_t end = writer::layout::kFirstFrameOffset;
-    for (std::size_t k = 0; k < spec.frames.size(); ++k) {
-        end += writer::layout::chunkFootprint(writer::frameData(spec.frames[k], k).size());
+    for (std::size_t k = 0; k < plan.frames.size(); ++k) {
+        end += writer::layout::chunkFootprint(writer::frameData(plan.frames[k], k).size());
     }
-    return end + spec.moviTrailer.size();
+    return end + plan.moviTrailer.size();
 }
 
 // --- ways to break a recording ---
 
-std::function<void(RecordingSpec&)> cutAt(std::size_t length) {
-    return [length](RecordingSpec& spec) { spec.truncateAt = length; };
+std::function<void(RecordingPlan&)> cutAt(std::size_t length) {
+    return [length](RecordingPlan& plan) { plan.truncateAt = length; };
 }
-std::function<void(RecordingSpec&)> cutInsideIndex(std::size_t intoChunk) {
-    return [intoChunk](RecordingSpec& spec) { spec.truncateAt = indexChunkOffset(spec) + intoChunk; };
+std::function<void(RecordingPlan&)> cutInsideIndex(std::size_t intoChunk) {
+    return [intoChunk](RecordingPlan& plan) { plan.truncateAt = indexChunkOffset(plan) + intoChunk; };
 }
 // Frames 0 and 8 are the key frames; a seek to frame 9's time lands on 8.
 constexpr std::uint32_t kKeyFrame = 8;
@@ -132,7 +132,7 @@ const std::vector<std::string> kSeekToKeyFrame = {"--seek", "594"};
 // The length and offset words, each set to 0 and to all ones.
 struct SizeField {
     const char* name;
-    std::function<void(RecordingSpec&, std::uint32_t)> onSpec;
+    std::function<void(RecordingPlan&, std::uint32_t)> onPlan;
     std::function<void(Bytes&, std::uint32_t)> onBytes;
     std::vector<std::string> options;
     Outcome atZero;
@@ -165,40 +165,40 @@ std::vector<SizeField> sizeFields() {
         // No frame to play; or more frames than the index holds, which plays
         // the frames it holds.
         {"dwTotalFrames",
-         [](RecordingSpec& s, std::uint32_t v) { s.totalFramesOverride = v; },
+         [](RecordingPlan& s, std::uint32_t v) { s.totalFramesOverride = v; },
          nullptr,
          {},
          plays(0),
          plays(16)},
         // 2044 + 0 finds the movi list type; 2044 + all ones wraps to 2043.
         {"movi list size",
-         [](RecordingSpec& s, std::uint32_t v) { s.moviSizeOverride = v; },
+         [](RecordingPlan& s, std::uint32_t v) { s.moviSizeOverride = v; },
          nullptr,
          {},
          noIndex(),
          noIndex()},
         // An empty index holds no frame; all ones has no room for the pad byte.
         {"index size",
-         [](RecordingSpec& s, std::uint32_t v) { s.indexSizeOverride = v; },
+         [](RecordingPlan& s, std::uint32_t v) { s.indexSizeOverride = v; },
          nullptr,
          {},
          plays(0),
          noIndex()},
         // Only a seek reads it: 2044 + 0 is the movi list type, 2044 + all ones wraps to 2043.
         {"key frame dwChunkOffset",
-         [](RecordingSpec& s, std::uint32_t v) { s.frames[kKeyFrame].indexOffset = v; }, nullptr,
+         [](RecordingPlan& s, std::uint32_t v) { s.frames[kKeyFrame].indexOffset = v; }, nullptr,
          kSeekToKeyFrame, invalidPacketAfter(0), invalidPacketAfter(0)},
         // Length 0 passes over frame 5 and reads frame 6 inside its data;
         // all ones is too long for any frame.
         {"frame 5 dwChunkLength",
-         [](RecordingSpec& s, std::uint32_t v) { s.frames[5].indexLength = v; },
+         [](RecordingPlan& s, std::uint32_t v) { s.frames[5].indexLength = v; },
          nullptr,
          {},
          invalidPacketAfter(5),
          invalidPacketAfter(5)},
         // The frame's length comes from its index entry.
         {"frame 5 chunk size word",
-         [](RecordingSpec& s, std::uint32_t v) { s.frames[5].chunkSizeOverride = v; },
+         [](RecordingPlan& s, std::uint32_t v) { s.frames[5].chunkSizeOverride = v; },
          nullptr,
          {},
          plays(16),
@@ -211,14 +211,14 @@ std::vector<Row> rows() {
         // --- each limit of the layout broken ---
         // The frames that the index holds play, and the stream ends.
         {"index with fewer entries than the frame count",
-         [](RecordingSpec& s) { s.indexEntryCount = 10; },
+         [](RecordingPlan& s) { s.indexEntryCount = 10; },
          nullptr,
          {},
          plays(10)},
         // The index has four entries more than the movi list has chunks: the
         // read after the last chunk lands on the index chunk.
         {"movi list with fewer frame chunks than the frame count",
-         [](RecordingSpec& s) {
+         [](RecordingPlan& s) {
              s.totalFramesOverride = 20;
              s.indexSizeOverride = 20 * writer::layout::kIndexEntrySize;
              for (int extra = 0; extra < 4; ++extra) {
@@ -234,13 +234,13 @@ std::vector<Row> rows() {
          invalidPacketAfter(16)},
         // Every frame at 0 ms.
         {"frame period below a millisecond",
-         [](RecordingSpec& s) { s.microSecPerFrame = 999; },
+         [](RecordingPlan& s) { s.microSecPerFrame = 999; },
          nullptr,
          {},
          plays(16)},
         // Sixteen frames of 50 ms and 100 ms of preroll: the bit rate divides by one second.
         {"duration and preroll below a second",
-         [](RecordingSpec& s) {
+         [](RecordingPlan& s) {
              s.microSecPerFrame = 50000;
              s.prerollMs = 100;
          },
@@ -248,7 +248,7 @@ std::vector<Row> rows() {
          {},
          plays(16)},
         {"frame too large for 65535 fragments",
-         [](RecordingSpec& s) { s.frames[5].indexLength = 65535u * 490u + 1u; },
+         [](RecordingPlan& s) { s.frames[5].indexLength = 65535u * 490u + 1u; },
          nullptr,
          {},
          invalidPacketAfter(5)},
@@ -256,7 +256,7 @@ std::vector<Row> rows() {
         // index seek round to a copy of the index in the JUNK filler, the
         // only chunk with the index id.
         {"index position past 4 GiB",
-         [](RecordingSpec& s) { s.indexId = "idx2"; },
+         [](RecordingPlan& s) { s.indexId = "idx2"; },
          [](Bytes& file) {
              const std::size_t index = writer::layout::kIndexOrigin + std::size_t{u32At(file, 2040)};
              const std::size_t copy = chunkInHeaderRegion(file, "JUNK") + 8;
@@ -274,8 +274,8 @@ std::vector<Row> rows() {
         // Frame 15's entry claims 100000 bytes: its read brings the rest of
         // the file, and the read of frame 16 finds nothing left.
         {"frame read past the end of the file",
-         [](RecordingSpec& s) {
-             s.frames.push_back(FrameSpec{});
+         [](RecordingPlan& s) {
+             s.frames.push_back(FramePlan{});
              s.frames.back().length = 50;
              s.frames[15].indexLength = 100000;
          },
@@ -293,7 +293,7 @@ std::vector<Row> rows() {
         {"cut at 2047 bytes", cutAt(2047), nullptr, {}, noIndex()},
         {"cut at 2048 bytes", cutAt(2048), nullptr, {}, noIndex()},
         {"cut inside frame 6",
-         [](RecordingSpec& s) { s.truncateAt = writer::frameChunkOffsets(s)[6] + 40; },
+         [](RecordingPlan& s) { s.truncateAt = writer::frameChunkOffsets(s)[6] + 40; },
          nullptr,
          {},
          noIndex()},
@@ -303,24 +303,24 @@ std::vector<Row> rows() {
         {"cut inside index entry 10", cutInsideIndex(8 + 10 * 16 + 5), nullptr, {}, plays(10)},
 
         // --- wrong codes ---
-        {"signature ZVRX", [](RecordingSpec& s) { s.signature = "ZVRX"; }, nullptr, {}, refused()},
-        {"signature in lower case", [](RecordingSpec& s) { s.signature = "zvr "; }, nullptr, {}, refused()},
-        {"version 1.1", [](RecordingSpec& s) { s.versionMinor = 1; }, nullptr, {}, refused()},
-        {"version 2.0", [](RecordingSpec& s) { s.versionMajor = 2; }, nullptr, {}, refused()},
-        {"index id idx2", [](RecordingSpec& s) { s.indexId = "idx2"; }, nullptr, {}, noIndex()},
+        {"signature ZVRX", [](RecordingPlan& s) { s.signature = "ZVRX"; }, nullptr, {}, refused()},
+        {"signature in lower case", [](RecordingPlan& s) { s.signature = "zvr "; }, nullptr, {}, refused()},
+        {"version 1.1", [](RecordingPlan& s) { s.versionMinor = 1; }, nullptr, {}, refused()},
+        {"version 2.0", [](RecordingPlan& s) { s.versionMajor = 2; }, nullptr, {}, refused()},
+        {"index id idx2", [](RecordingPlan& s) { s.indexId = "idx2"; }, nullptr, {}, noIndex()},
         {"frame 0 chunk id JUNK",
-         [](RecordingSpec& s) { s.frames[0].chunkId = "JUNK"; },
+         [](RecordingPlan& s) { s.frames[0].chunkId = "JUNK"; },
          nullptr,
          {},
          invalidPacketAfter(0)},
         {"frame 5 chunk id 01wb",
-         [](RecordingSpec& s) { s.frames[5].chunkId = "01wb"; },
+         [](RecordingPlan& s) { s.frames[5].chunkId = "01wb"; },
          nullptr,
          {},
          invalidPacketAfter(5)},
         // Not looked at: the index entry's id, and the RIFF codes in front of the signature.
         {"index entry 5 chunk id 01wb",
-         [](RecordingSpec& s) { s.frames[5].indexChunkId = "01wb"; },
+         [](RecordingPlan& s) { s.frames[5].indexChunkId = "01wb"; },
          nullptr,
          {},
          plays(16)},
@@ -335,7 +335,7 @@ std::vector<Row> rows() {
 
         // A seek to a key frame whose chunk lies past the end of the file.
         {"key frame past the end of the file",
-         [](RecordingSpec& s) {
+         [](RecordingPlan& s) {
              const std::size_t fileEnd = indexChunkOffset(s) + 8 + 16 * s.frames.size();
              s.frames[kKeyFrame].indexOffset =
                  static_cast<std::uint32_t>(fileEnd + 100 - writer::layout::kIndexOrigin);
@@ -346,8 +346,8 @@ std::vector<Row> rows() {
         for (const std::uint32_t value : {0u, kAllOnes}) {
             Row row;
             row.name = std::string(field.name) + (value == 0 ? " 0" : " 0xFFFFFFFF");
-            if (field.onSpec) {
-                row.change = [set = field.onSpec, value](RecordingSpec& s) { set(s, value); };
+            if (field.onPlan) {
+                row.change = [set = field.onPlan, value](RecordingPlan& s) { set(s, value); };
             }
             if (field.onBytes) {
                 row.patch = [set = field.onBytes, value](Bytes& file) { set(file, value); };
@@ -421,19 +421,19 @@ Json streamHeaderProperties(const Bytes& file) {
 }
 
 // The packets of each frame, then the frame as zevr-play reassembled it.
-void appendFrames(std::vector<Json>& events, const RecordingSpec& spec, const Bytes& file,
+void appendFrames(std::vector<Json>& events, const RecordingPlan& plan, const Bytes& file,
                   const Outcome& outcome) {
     const std::uint32_t period = u32At(file, 32) / 1000;
-    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
+    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(plan);
     for (std::uint32_t k = 0; k < outcome.frames; ++k) {
         const bool last = k + 1 == outcome.frames;
         // The data travels with its pad byte.
-        std::size_t size = writer::layout::padded(writer::frameData(spec.frames[k], k).size());
+        std::size_t size = writer::layout::padded(writer::frameData(plan.frames[k], k).size());
         if (last && outcome.lastFrameToFileEnd) {
             size = file.size() - chunkOffsets[k] - writer::layout::kChunkHeaderSize;
         }
         const std::uint32_t time = period * k;
-        const int uncompressed = spec.frames[k].chunkId == writer::FourCC("00db") ? 1 : 0;
+        const int uncompressed = plan.frames[k].chunkId == writer::FourCC("00db") ? 1 : 0;
         const std::size_t count = (size + kFragmentBytes - 1) / kFragmentBytes;
         for (std::size_t n = 0; n < count; ++n) {
             Json packet = event("packet");
@@ -460,7 +460,7 @@ void appendFrames(std::vector<Json>& events, const RecordingSpec& spec, const By
 }
 
 // Every event after init-done.
-std::vector<Json> expectedExchange(const Row& row, const RecordingSpec& spec, const Bytes& file) {
+std::vector<Json> expectedExchange(const Row& row, const RecordingPlan& plan, const Bytes& file) {
     const Outcome& outcome = row.outcome;
     std::vector<Json> events;
     if (outcome.ending == Ending::Refused) {
@@ -483,7 +483,7 @@ std::vector<Json> expectedExchange(const Row& row, const RecordingSpec& spec, co
             events.push_back(std::move(done));
         }
     }
-    appendFrames(events, spec, file, outcome);
+    appendFrames(events, plan, file, outcome);
     if (outcome.ending == Ending::StreamError) {
         events.push_back(errorEvent(outcome.report));
     }
@@ -582,18 +582,18 @@ class MalformedRecording : public ::testing::TestWithParam<Row> {};
 
 TEST_P(MalformedRecording, EndsAsItsFaultDefines) {
     const Row& row = GetParam();
-    RecordingSpec spec;
+    RecordingPlan plan;
     if (row.change) {
-        row.change(spec);
+        row.change(plan);
     }
-    Bytes file = writer::buildRecording(spec);
+    Bytes file = writer::buildRecording(plan);
     if (row.patch) {
         row.patch(file);
     }
     if (::testing::Test::HasFailure()) {
         return;  // the row could not break the file as it says
     }
-    const std::vector<Json> exchange = expectedExchange(row, spec, file);
+    const std::vector<Json> exchange = expectedExchange(row, plan, file);
 
     const Folder folder;
     ASSERT_FALSE(folder.path().empty()) << "no temporary folder";

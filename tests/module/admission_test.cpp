@@ -159,7 +159,7 @@ TEST(Admission, RequestsWithoutEveryServiceAreRefused) {
     };
     for (const Setup& setup : setups) {
         SCOPED_TRACE(setup.name);
-        ComponentUnderTest c(writer::RecordingSpec{}, deferred({.recordOrder = true}));
+        ComponentUnderTest c(writer::RecordingPlan{}, deferred({.recordOrder = true}));
         ASSERT_NO_FATAL_FAILURE(setup.prepare(c));
         c.host.file().discardPending();
         c.host.ledger().clearRefLog();
@@ -221,7 +221,7 @@ TEST(Admission, CompletionAfterCloseIsRefusedAndItsBufferIsNotKept) {
 }
 
 TEST(Admission, InitDoneWithoutResponseIsRefused) {
-    ComponentUnderTest c(writer::RecordingSpec{}, deferred());
+    ComponentUnderTest c(writer::RecordingPlan{}, deferred());
     c.plugin->InitPlugin(c.host.contextUnknown());
     ASSERT_EQ(c.format->InitFileFormat(nullptr, nullptr, c.host.fileObject()), rma::PNR_OK);
     EXPECT_EQ(c.component->readerState(), State::InitPending);
@@ -256,7 +256,7 @@ TEST(Admission, InitFileFormatWithoutFileObjectMakesNoCallAndKeepsTheState) {
 }
 
 TEST(Admission, SecondInitFileFormatGivesBackTheOldResponseAndFileObjectFirst) {
-    const auto bytes = writer::buildRecording(writer::RecordingSpec{});
+    const auto bytes = writer::buildRecording(writer::RecordingPlan{});
     ComponentUnderTest c(bytes, deferred({.recordOrder = true}));
     ASSERT_NO_FATAL_FAILURE(reachState(c, State::FileHeaderSeek));
     auto& ledger = c.host.ledger();

@@ -29,8 +29,8 @@ public:
         format = component;
         fileResponse = component;
     }
-    explicit ComponentUnderTest(const writer::RecordingSpec& spec, host::HostOptions options = {})
-        : ComponentUnderTest(writer::buildRecording(spec), options) {}
+    explicit ComponentUnderTest(const writer::RecordingPlan& plan, host::HostOptions options = {})
+        : ComponentUnderTest(writer::buildRecording(plan), options) {}
 
     ComponentUnderTest(const ComponentUnderTest&) = delete;
     ComponentUnderTest& operator=(const ComponentUnderTest&) = delete;

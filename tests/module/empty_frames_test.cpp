@@ -25,8 +25,8 @@ TEST(EmptyFrames, RequestThatMeetsEmptyFramesGetsTheNextFrameOrTheEnd) {
         for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
             SCOPED_TRACE(std::to_string(lengths.size()) + " frames, " + std::to_string(delivered.size()) +
                          " with payload" + (mode == Mode::Immediate ? ", immediate" : ", deferred"));
-            const writer::RecordingSpec spec = recordingWithLengths(lengths);
-            ComponentUnderTest c(spec, {.mode = mode});
+            const writer::RecordingPlan plan = recordingWithLengths(lengths);
+            ComponentUnderTest c(plan, {.mode = mode});
             c.openWithHeaders();
             const std::size_t calls = c.host.file().calls().size();
             const std::size_t from = c.events().size();
@@ -56,7 +56,7 @@ TEST(EmptyFrames, RequestThatMeetsEmptyFramesGetsTheNextFrameOrTheEnd) {
                 const std::uint32_t k = delivered[i];
                 EXPECT_EQ(played.frames[i].frameNumber, k);
                 EXPECT_EQ(played.frames[i].time, k * kPeriod66) << "frame " << k;
-                EXPECT_EQ(played.frames[i].bytes, travellingBytes(spec, k)) << "frame " << k;
+                EXPECT_EQ(played.frames[i].bytes, travellingBytes(plan, k)) << "frame " << k;
             }
             EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
             EXPECT_EQ(c.component->currentFrameNumber(), lengths.size());
@@ -69,11 +69,11 @@ TEST(EmptyFrames, RequestThatMeetsEmptyFramesGetsTheNextFrameOrTheEnd) {
 }
 
 TEST(EmptyFrames, EmptyKeyFrameAfterASeekPassesToTheNextFrame) {
-    writer::RecordingSpec spec = recordingWithLengths({100, 50, 0, 70, 80});
-    spec.frames[2].keyFrame = true;
+    writer::RecordingPlan plan = recordingWithLengths({100, 50, 0, 70, 80});
+    plan.frames[2].keyFrame = true;
     for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
         SCOPED_TRACE(mode == Mode::Immediate ? "immediate" : "deferred");
-        ComponentUnderTest c(spec, {.mode = mode});
+        ComponentUnderTest c(plan, {.mode = mode});
         c.openWithHeaders();
         ASSERT_EQ(c.format->Seek(3 * 66), rma::PNR_OK);
         c.host.file().pumpAll();
@@ -101,8 +101,8 @@ const LongRun& millionEmptyFrames() {
     static const LongRun run = [] {
         std::vector<std::uint32_t> lengths(kEmptyRun, 0);
         lengths.push_back(600);
-        const writer::RecordingSpec spec = recordingWithLengths(lengths);
-        return LongRun{writer::buildRecording(spec), travellingBytes(spec, kEmptyRun)};
+        const writer::RecordingPlan plan = recordingWithLengths(lengths);
+        return LongRun{writer::buildRecording(plan), travellingBytes(plan, kEmptyRun)};
     }();
     return run;
 }

@@ -65,12 +65,12 @@ TEST(FileHeader, VersionsUpToOnePointZeroAreAccepted) {
     for (const Version& v : versions) {
         SCOPED_TRACE(std::to_string(v.major) + "." + std::to_string(v.minor) + " bytes 78/79 " +
                      std::to_string(v.byte78) + "/" + std::to_string(v.byte79));
-        writer::RecordingSpec spec;
-        spec.versionMajor = v.major;
-        spec.versionMinor = v.minor;
-        spec.reservedByte78 = v.byte78;
-        spec.reservedByte79 = v.byte79;
-        ComponentUnderTest c(spec);
+        writer::RecordingPlan plan;
+        plan.versionMajor = v.major;
+        plan.versionMinor = v.minor;
+        plan.reservedByte78 = v.byte78;
+        plan.reservedByte79 = v.byte79;
+        ComponentUnderTest c(plan);
         c.open();
         const auto& answer = askFileHeader(c);
         if (v.accepted) {
@@ -93,10 +93,10 @@ TEST(FileHeader, SignatureMustMatchByteForByte) {
         {{' ', 'Z', 'V', 'R'}, false}, {{'A', 'V', 'I', ' '}, false}, {{0, 0, 0, 0}, false},
     };
     for (const Signature& s : signatures) {
-        writer::RecordingSpec spec;
-        spec.signature = writer::FourCC::fromBytes(s.bytes);
-        SCOPED_TRACE(spec.signature.printable());
-        ComponentUnderTest c(spec);
+        writer::RecordingPlan plan;
+        plan.signature = writer::FourCC::fromBytes(s.bytes);
+        SCOPED_TRACE(plan.signature.printable());
+        ComponentUnderTest c(plan);
         c.open();
         const auto& answer = askFileHeader(c);
         if (s.accepted) {
@@ -121,7 +121,7 @@ TEST(FileHeader, AnythingInTheFirst72BytesIsAccepted) {
     };
     for (const Filler& filler : fillers) {
         SCOPED_TRACE(filler.name);
-        auto file = writer::buildRecording(writer::RecordingSpec{});
+        auto file = writer::buildRecording(writer::RecordingPlan{});
         for (std::size_t i = 0; i < 72; ++i) {
             file[i] = filler.byte(i);
         }
@@ -147,11 +147,11 @@ TEST(FileHeader, ReadStatusIsPassedOnUnchangedForAnAcceptedFile) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::to_string(test.status) + (test.validBytes ? " valid" : " refused"));
-        writer::RecordingSpec spec;
+        writer::RecordingPlan plan;
         if (!test.validBytes) {
-            spec.versionMajor = 3;
+            plan.versionMajor = 3;
         }
-        const auto file = writer::buildRecording(spec);
+        const auto file = writer::buildRecording(plan);
         ComponentUnderTest c(file, deferred());
         c.open();
         ASSERT_EQ(c.format->GetFileHeader(), rma::PNR_OK);
@@ -190,9 +190,9 @@ TEST(FileHeader, ShortReadIsRefusedAndNothingPastTheDeliveredBytesIsUsed) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        writer::RecordingSpec spec;
-        spec.prerollMs = 0x05000123;
-        ComponentUnderTest c(spec);
+        writer::RecordingPlan plan;
+        plan.prerollMs = 0x05000123;
+        ComponentUnderTest c(plan);
         c.open();
         expectAccepted(c, askFileHeader(c));
         c.host.file().addFault({.op = Op::Read, .nth = 2, .action = test.action, .limit = test.limit});
@@ -215,9 +215,9 @@ TEST(FileHeader, ShortReadIsRefusedAndNothingPastTheDeliveredBytesIsUsed) {
 }
 
 TEST(FileHeader, SetThatCannotBeCreatedIsAnsweredOutOfMemoryWithoutReport) {
-    writer::RecordingSpec spec;
-    spec.versionMajor = 7;  // a file that would be refused, so a report would show
-    ComponentUnderTest c(spec);
+    writer::RecordingPlan plan;
+    plan.versionMajor = 7;  // a file that would be refused, so a report would show
+    ComponentUnderTest c(plan);
     c.open();
     c.host.factory().failKind(host::Kind::Values);
     const auto& answer = askFileHeader(c);
@@ -228,7 +228,7 @@ TEST(FileHeader, SetThatCannotBeCreatedIsAnsweredOutOfMemoryWithoutReport) {
 }
 
 TEST(FileHeader, SetThatCannotBeCreatedLeavesTheMainHeaderUntouched) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     c.open();
     expectAccepted(c, askFileHeader(c));
     // The second file header set fails and its read delivers nothing: had the
@@ -252,9 +252,9 @@ TEST(FileHeader, SetThatCannotBeCreatedLeavesTheMainHeaderUntouched) {
 TEST(FileHeader, ComponentKeepsNoReferenceToTheSetAfterTheAnswer) {
     for (const bool accepted : {true, false}) {
         SCOPED_TRACE(accepted ? "accepted" : "refused");
-        writer::RecordingSpec spec;
-        spec.versionMinor = accepted ? 0 : 1;
-        ComponentUnderTest c(spec);
+        writer::RecordingPlan plan;
+        plan.versionMinor = accepted ? 0 : 1;
+        ComponentUnderTest c(plan);
         c.open();
         rma::UINT32 countInside = 0;
         c.host.response().onAnswer = [&](const FormatResponse::Event& event) {
@@ -274,7 +274,7 @@ TEST(FileHeader, ComponentKeepsNoReferenceToTheSetAfterTheAnswer) {
 }
 
 TEST(FileHeader, SecondRequestReadsOffsetZeroAgainWithANewSet) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     c.openWithHeaders();
     c.playToEnd(3);
     const host::Values* first = c.events()[1].values;
@@ -290,9 +290,9 @@ TEST(FileHeader, SecondRequestReadsOffsetZeroAgainWithANewSet) {
 }
 
 TEST(FileHeader, RefusedFileIsReportedBeforeTheAnswer) {
-    writer::RecordingSpec spec;
-    spec.signature = "ZVRS";
-    ComponentUnderTest c(spec);
+    writer::RecordingPlan plan;
+    plan.signature = "ZVRS";
+    ComponentUnderTest c(plan);
     c.open();
     std::vector<std::size_t> reportsAtAnswer;
     c.host.response().onAnswer = [&](const FormatResponse::Event& event) {
@@ -310,7 +310,7 @@ TEST(FileHeader, RefusedFileIsReportedBeforeTheAnswer) {
 TEST(FileHeader, FailedSeekIsFollowedByTheRead) {
     for (const Mode mode : {Mode::Immediate, Mode::Deferred}) {
         SCOPED_TRACE(mode == Mode::Immediate ? "Immediate" : "Deferred");
-        ComponentUnderTest c(writer::RecordingSpec{}, {.mode = mode});
+        ComponentUnderTest c(writer::RecordingPlan{}, {.mode = mode});
         c.open();
         c.host.file().addFault({.op = Op::Seek, .nth = 1, .status = rma::PNR_INVALID_FILE});
         const auto& answer = askFileHeader(c);

@@ -26,21 +26,21 @@ const ChunkCase kChunkCases[] = {
     {1000, "00db", 1, 1008, 1000, {500, 500, 30}},
 };
 
-writer::RecordingSpec chunkCaseRecording() {
-    writer::RecordingSpec spec;
-    spec.frames = writer::makeFrames(std::size(kChunkCases), 0);
+writer::RecordingPlan chunkCaseRecording() {
+    writer::RecordingPlan plan;
+    plan.frames = writer::makeFrames(std::size(kChunkCases), 0);
     for (std::size_t k = 0; k < std::size(kChunkCases); ++k) {
-        spec.frames[k].length = kChunkCases[k].chunkLength;
-        spec.frames[k].chunkId = kChunkCases[k].chunkId;
+        plan.frames[k].length = kChunkCases[k].chunkLength;
+        plan.frames[k].chunkId = kChunkCases[k].chunkId;
     }
-    return spec;
+    return plan;
 }
 
 TEST(Fragments, EveryChunkLengthGivesItsReadPacketsAndFragmentHeaders) {
-    const writer::RecordingSpec spec = chunkCaseRecording();
+    const writer::RecordingPlan plan = chunkCaseRecording();
     for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
         SCOPED_TRACE(mode == Mode::Immediate ? "immediate" : "deferred");
-        ComponentUnderTest c(spec, {.mode = mode});
+        ComponentUnderTest c(plan, {.mode = mode});
         c.openWithHeaders();
         const std::size_t firstFrameCall = c.host.file().calls().size();
         const auto packets = c.playToEnd();
@@ -80,7 +80,7 @@ TEST(Fragments, EveryChunkLengthGivesItsReadPacketsAndFragmentHeaders) {
                                decoded.fragment.frameBytes.end());
             }
             EXPECT_EQ(carried.size(), chunk.payload);
-            EXPECT_EQ(carried, travellingBytes(spec, k));
+            EXPECT_EQ(carried, travellingBytes(plan, k));
             if (chunk.chunkLength % 2 != 0) {
                 ASSERT_FALSE(carried.empty());
                 EXPECT_EQ(carried.back(), 0u) << "the pad byte ends the last fragment";
@@ -95,7 +95,7 @@ TEST(Fragments, EveryChunkLengthGivesItsReadPacketsAndFragmentHeaders) {
         for (std::size_t k = 0; k < played.frames.size(); ++k) {
             EXPECT_EQ(played.frames[k].frameNumber, k);
             EXPECT_EQ(played.frames[k].uncompressed, kChunkCases[k].uncompressed == 1);
-            EXPECT_EQ(played.frames[k].bytes, travellingBytes(spec, k)) << "frame " << k;
+            EXPECT_EQ(played.frames[k].bytes, travellingBytes(plan, k)) << "frame " << k;
         }
         ASSERT_FALSE(c.events().empty());
         EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
@@ -104,12 +104,12 @@ TEST(Fragments, EveryChunkLengthGivesItsReadPacketsAndFragmentHeaders) {
 }
 
 TEST(Fragments, EachFrameAfterAnOddChunkIsReadAtItsOwnChunkHeader) {
-    const writer::RecordingSpec spec = recordingWithLengths({1, 3, 489, 491, 7, 2});
-    const std::vector<std::uint32_t> offsets = writer::frameChunkOffsets(spec);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan plan = recordingWithLengths({1, 3, 489, 491, 7, 2});
+    const std::vector<std::uint32_t> offsets = writer::frameChunkOffsets(plan);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     std::vector<const Event*> packets;
-    for (std::size_t k = 0; k < spec.frames.size(); ++k) {
+    for (std::size_t k = 0; k < plan.frames.size(); ++k) {
         SCOPED_TRACE("frame " + std::to_string(k));
         // The previous chunk's read, pad byte included, left the file here.
         EXPECT_EQ(c.host.file().position(), offsets[k]);
@@ -123,19 +123,19 @@ TEST(Fragments, EachFrameAfterAnOddChunkIsReadAtItsOwnChunkHeader) {
     }
     const Reassembly played = reassemble(packets);
     EXPECT_EQ(played.violations, "");
-    ASSERT_EQ(played.frames.size(), spec.frames.size());
+    ASSERT_EQ(played.frames.size(), plan.frames.size());
     for (std::size_t k = 0; k < played.frames.size(); ++k) {
-        EXPECT_EQ(played.frames[k].bytes, travellingBytes(spec, k)) << "frame " << k;
+        EXPECT_EQ(played.frames[k].bytes, travellingBytes(plan, k)) << "frame " << k;
     }
     EXPECT_EQ(c.finish(), "");
 }
 
 TEST(Fragments, ChunkSizeWordThatDisagreesWithTheIndexIsNotConsulted) {
-    writer::RecordingSpec spec = recordingWithLengths({600, 301, 50});
-    spec.frames[0].chunkSizeOverride = 100;
-    spec.frames[1].chunkSizeOverride = 0xFFFFFFFFu;
-    spec.frames[2].chunkSizeOverride = 0;
-    ComponentUnderTest c(spec);
+    writer::RecordingPlan plan = recordingWithLengths({600, 301, 50});
+    plan.frames[0].chunkSizeOverride = 100;
+    plan.frames[1].chunkSizeOverride = 0xFFFFFFFFu;
+    plan.frames[2].chunkSizeOverride = 0;
+    ComponentUnderTest c(plan);
     c.openWithHeaders();
     const std::size_t firstFrameCall = c.host.file().calls().size();
     const auto packets = c.playToEnd();
@@ -144,7 +144,7 @@ TEST(Fragments, ChunkSizeWordThatDisagreesWithTheIndexIsNotConsulted) {
     EXPECT_EQ(played.violations, "");
     ASSERT_EQ(played.frames.size(), 3u);
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(played.frames[k].bytes, travellingBytes(spec, k)) << "frame " << k;
+        EXPECT_EQ(played.frames[k].bytes, travellingBytes(plan, k)) << "frame " << k;
     }
     EXPECT_TRUE(c.reports().empty());
     EXPECT_EQ(c.finish(), "");

@@ -31,7 +31,7 @@ void playUpTo(ComponentUnderTest& c, std::uint32_t frame) {
 
 struct FrameFailure {
     std::string name;
-    std::function<void(writer::RecordingSpec&)> edit;
+    std::function<void(writer::RecordingPlan&)> edit;
     std::optional<FileFault> fault;
     const char* report;
     bool readMade;       // the failing frame costs a Read
@@ -39,7 +39,7 @@ struct FrameFailure {
 };
 
 std::vector<FrameFailure> frameFailures() {
-    const auto noEdit = [](writer::RecordingSpec&) {};
+    const auto noEdit = [](writer::RecordingPlan&) {};
     std::vector<FrameFailure> cases = {
         {"read status PNR_INVALID_FILE", noEdit,
          fileFault(FileOp::Read, kFailingFrameRead, FaultAction::FailStatus, rma::PNR_INVALID_FILE),
@@ -72,13 +72,13 @@ std::vector<FrameFailure> frameFailures() {
                                   writer::FourCC::fromBytes(zeroEnded)};
     for (const writer::FourCC& id : ids) {
         cases.push_back({"chunk id \"" + id.printable() + "\"",
-                         [id](writer::RecordingSpec& spec) { spec.frames[kFailingFrame].chunkId = id; },
+                         [id](writer::RecordingPlan& plan) { plan.frames[kFailingFrame].chunkId = id; },
                          std::nullopt, kInvalidPacket, true, false});
     }
     for (std::uint32_t length : {32112151u, 32112152u, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
         cases.push_back(
             {"dwChunkLength " + std::to_string(length),
-             [length](writer::RecordingSpec& spec) { spec.frames[kFailingFrame].indexLength = length; },
+             [length](writer::RecordingPlan& plan) { plan.frames[kFailingFrame].indexLength = length; },
              std::nullopt, kInvalidPacket, false, false});
     }
     return cases;
@@ -90,9 +90,9 @@ TEST(FrameFailures, EachFailureReportsAndEndsTheStreamLeavingTheFrameNumber) {
             for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
                 SCOPED_TRACE(failure.name + (sink ? ", with" : ", without") + " an error sink" +
                              (mode == Mode::Immediate ? ", immediate" : ", deferred"));
-                writer::RecordingSpec spec = recordingWithLengths(kLengths);
-                failure.edit(spec);
-                ComponentUnderTest c(spec, {.offerSink = sink, .mode = mode});
+                writer::RecordingPlan plan = recordingWithLengths(kLengths);
+                failure.edit(plan);
+                ComponentUnderTest c(plan, {.offerSink = sink, .mode = mode});
                 c.openWithHeaders();
                 playUpTo(c, kFailingFrame);
                 ASSERT_EQ(c.component->currentPacketTime(), kFailingFrame * kPeriod66);
@@ -155,8 +155,8 @@ TEST(FrameFailures, EachFailureReportsAndEndsTheStreamLeavingTheFrameNumber) {
 
 TEST(FrameFailures, LargestFragmentableChunkIsStillRead) {
     constexpr std::uint32_t kLargest = 65535u * 490u;  // 32,112,150
-    const writer::RecordingSpec spec = recordingWithLengths({kLargest});
-    ComponentUnderTest c(spec);
+    const writer::RecordingPlan plan = recordingWithLengths({kLargest});
+    ComponentUnderTest c(plan);
     c.openWithHeaders();
     const std::size_t calls = c.host.file().calls().size();
     std::vector<const Event*> packets;
@@ -175,7 +175,7 @@ TEST(FrameFailures, LargestFragmentableChunkIsStillRead) {
     const Reassembly played = reassemble(packets);
     EXPECT_EQ(played.violations, "");
     ASSERT_EQ(played.frames.size(), 1u);
-    EXPECT_TRUE(played.frames[0].bytes == writer::frameData(spec.frames[0], 0));
+    EXPECT_TRUE(played.frames[0].bytes == writer::frameData(plan.frames[0], 0));
     EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
     EXPECT_TRUE(c.reports().empty());
     EXPECT_EQ(c.finish(), "");
@@ -209,24 +209,24 @@ TEST(FrameFailures, DeliveryLargerThanSixtyFiveThousandFragmentsIsAnInvalidPacke
 }
 
 TEST(FrameFailures, IndexShorterThanTheFrameCountDeliversTheFramesItHolds) {
-    writer::RecordingSpec fiveWritten = recordingWithLengths({40, 41, 42, 43, 44, 45, 46, 47});
+    writer::RecordingPlan fiveWritten = recordingWithLengths({40, 41, 42, 43, 44, 45, 46, 47});
     fiveWritten.indexEntryCount = 5;
-    writer::RecordingSpec partialSixth = recordingWithLengths({40, 41, 42, 43, 44, 45, 46, 47});
+    writer::RecordingPlan partialSixth = recordingWithLengths({40, 41, 42, 43, 44, 45, 46, 47});
     partialSixth.indexSizeOverride = 5 * 16 + 8;  // the body read stops inside entry 5
     const struct {
         const char* name;
-        const writer::RecordingSpec& spec;
+        const writer::RecordingPlan& plan;
     } cases[] = {{"five entries written", fiveWritten}, {"five whole entries and half of one", partialSixth}};
-    for (const auto& [name, spec] : cases) {
+    for (const auto& [name, plan] : cases) {
         SCOPED_TRACE(name);
-        ComponentUnderTest c(spec);
+        ComponentUnderTest c(plan);
         c.openWithHeaders();
         const std::size_t calls = c.host.file().calls().size();
         const Reassembly played = reassemble(c.playToEnd());
         EXPECT_EQ(played.violations, "");
         ASSERT_EQ(played.frames.size(), 5u);
         for (std::uint32_t k = 0; k < 5; ++k) {
-            EXPECT_EQ(played.frames[k].bytes, travellingBytes(spec, k));
+            EXPECT_EQ(played.frames[k].bytes, travellingBytes(plan, k));
         }
         EXPECT_EQ(readCounts(c.host.file(), calls), (std::vector<rma::UINT32>{48, 50, 50, 52, 52}));
         EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
@@ -246,8 +246,8 @@ TEST(FrameFailures, IndexShorterThanTheFrameCountDeliversTheFramesItHolds) {
 const std::vector<std::uint32_t> kAllocationLengths = {300, 700, 1000, 1000, 50};  // frame 2: three fragments
 
 TEST(FrameFailures, FragmentBufferOrPacketThatCannotBeMadeDropsTheFrameForARestart) {
-    const writer::RecordingSpec spec = recordingWithLengths(kAllocationLengths);
-    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
+    const writer::RecordingPlan plan = recordingWithLengths(kAllocationLengths);
+    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(plan);
     const struct {
         const char* name;
         host::Kind kind;
@@ -263,7 +263,7 @@ TEST(FrameFailures, FragmentBufferOrPacketThatCannotBeMadeDropsTheFrameForAResta
     for (const auto& [name, kind, fragment] : cases) {
         for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
             SCOPED_TRACE(std::string(name) + (mode == Mode::Immediate ? ", immediate" : ", deferred"));
-            ComponentUnderTest c(spec, {.mode = mode});
+            ComponentUnderTest c(plan, {.mode = mode});
             c.openWithHeaders();
             playUpTo(c, kFailingFrame);
             const std::vector<const Event*> before = packetsFrom(c.events());
@@ -311,11 +311,11 @@ TEST(FrameFailures, FragmentBufferOrPacketThatCannotBeMadeDropsTheFrameForAResta
             EXPECT_EQ(rest.violations, "");
             std::vector<host::AssembledFrame> frames = first.frames;
             frames.insert(frames.end(), rest.frames.begin(), rest.frames.end());
-            ASSERT_EQ(frames.size(), spec.frames.size());
+            ASSERT_EQ(frames.size(), plan.frames.size());
             for (std::uint32_t k = 0; k < frames.size(); ++k) {
                 EXPECT_EQ(frames[k].frameNumber, k);
                 EXPECT_EQ(frames[k].time, k * kPeriod66);
-                EXPECT_EQ(frames[k].bytes, travellingBytes(spec, k)) << "frame " << k;
+                EXPECT_EQ(frames[k].bytes, travellingBytes(plan, k)) << "frame " << k;
             }
             EXPECT_EQ(c.finish(), "");
         }
@@ -323,7 +323,7 @@ TEST(FrameFailures, FragmentBufferOrPacketThatCannotBeMadeDropsTheFrameForAResta
 }
 
 TEST(FrameFailures, SeekOrNewFileAfterADroppedFrameCancelsItsRestart) {
-    const writer::RecordingSpec spec = recordingWithLengths(kAllocationLengths);
+    const writer::RecordingPlan plan = recordingWithLengths(kAllocationLengths);
     const struct {
         const char* name;
         std::function<void(ComponentUnderTest&)> act;
@@ -340,7 +340,7 @@ TEST(FrameFailures, SeekOrNewFileAfterADroppedFrameCancelsItsRestart) {
     };
     for (const auto& [name, act, callsBeforeTheRead, frameRead] : cases) {
         SCOPED_TRACE(name);
-        ComponentUnderTest c(spec);
+        ComponentUnderTest c(plan);
         c.openWithHeaders();
         playUpTo(c, kFailingFrame);
         c.host.factory().failKindCall(host::Kind::Packet,
@@ -359,9 +359,9 @@ TEST(FrameFailures, SeekOrNewFileAfterADroppedFrameCancelsItsRestart) {
 }
 
 TEST(FrameFailures, EveryRequestWhileNoPacketCanBeMadeEndsTheStreamWithoutALeak) {
-    const writer::RecordingSpec spec = recordingWithLengths(kAllocationLengths);
-    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
-    ComponentUnderTest c(spec);
+    const writer::RecordingPlan plan = recordingWithLengths(kAllocationLengths);
+    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(plan);
+    ComponentUnderTest c(plan);
     c.openWithHeaders();
     playUpTo(c, kFailingFrame);
     c.host.factory().failKind(host::Kind::Packet);
@@ -388,20 +388,20 @@ TEST(FrameFailures, EveryRequestWhileNoPacketCanBeMadeEndsTheStreamWithoutALeak)
     c.playToEnd();
     const Reassembly rest = reassemble(packetsFrom(c.events(), from));
     EXPECT_EQ(rest.violations, "");
-    ASSERT_EQ(rest.frames.size(), spec.frames.size() - kFailingFrame);
+    ASSERT_EQ(rest.frames.size(), plan.frames.size() - kFailingFrame);
     for (std::uint32_t i = 0; i < rest.frames.size(); ++i) {
         const std::uint32_t k = kFailingFrame + i;
         EXPECT_EQ(rest.frames[i].frameNumber, k);
         EXPECT_EQ(rest.frames[i].time, k * kPeriod66);
-        EXPECT_EQ(rest.frames[i].bytes, travellingBytes(spec, k));
+        EXPECT_EQ(rest.frames[i].bytes, travellingBytes(plan, k));
     }
     EXPECT_TRUE(c.reports().empty());
     EXPECT_EQ(c.finish(), "");
 }
 
 TEST(FrameFailures, WhileTheRestartSeekIsOutstandingRequestsAndReadsAreRefused) {
-    const writer::RecordingSpec spec = recordingWithLengths(kAllocationLengths);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan plan = recordingWithLengths(kAllocationLengths);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     playUpTo(c, kFailingFrame);
     c.host.factory().failKindCall(host::Kind::Buffer,

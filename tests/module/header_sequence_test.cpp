@@ -30,11 +30,11 @@ std::uint32_t wordAt(const std::vector<std::uint8_t>& file, std::size_t offset) 
 }
 
 // An index size that is odd, so that the body read takes the pad byte too.
-writer::RecordingSpec oddIndexRecording() {
-    writer::RecordingSpec spec;
-    spec.indexSizeOverride = 16 * 16 + 1;
-    spec.trailer = {0xEE, 0xEF};
-    return spec;
+writer::RecordingPlan oddIndexRecording() {
+    writer::RecordingPlan plan;
+    plan.indexSizeOverride = 16 * 16 + 1;
+    plan.trailer = {0xEE, 0xEF};
+    return plan;
 }
 
 std::vector<Call> headerCalls(const std::vector<std::uint8_t>& file) {
@@ -188,7 +188,7 @@ TEST(HeaderSequence, StreamHeaderReadyCarriesTheStatusOfTheFirstFrameSeekOnly) {
         {"every read and the seek to 2048 fail", {3}, {1, 2, 3}, kSeekFailure},
         {"seek to 88 and the seek to 2048 fail", {1, 3}, {}, kSeekFailure},
     };
-    const auto file = writer::buildRecording(writer::RecordingSpec{});
+    const auto file = writer::buildRecording(writer::RecordingPlan{});
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ComponentUnderTest c(file, deferred());
@@ -227,7 +227,7 @@ TEST(HeaderSequence, StreamHeaderRequestedFromInsideFileHeaderReadyIsAdmitted) {
     for (const Mode mode : kBothModes) {
         for (const bool accepted : {true, false}) {
             SCOPED_TRACE(std::string(modeName(mode)) + (accepted ? ", accepted file" : ", refused file"));
-            auto file = writer::buildRecording(writer::RecordingSpec{});
+            auto file = writer::buildRecording(writer::RecordingPlan{});
             if (!accepted) {
                 file[76] = 2;  // version 2.0
             }
@@ -260,9 +260,9 @@ TEST(HeaderSequence, StreamHeaderRequestedFromInsideFileHeaderReadyIsAdmitted) {
 TEST(HeaderSequence, FirstPacketReadsFrameZeroWithoutAnotherSeek) {
     for (const Mode mode : kBothModes) {
         SCOPED_TRACE(modeName(mode));
-        writer::RecordingSpec spec;
-        spec.frames[0].length = 301;  // odd: the pad byte is read with it
-        const auto file = writer::buildRecording(spec);
+        writer::RecordingPlan plan;
+        plan.frames[0].length = 301;  // odd: the pad byte is read with it
+        const auto file = writer::buildRecording(plan);
         ComponentUnderTest c(file, {.mode = mode});
         c.openWithHeaders();
         ASSERT_EQ(c.events().back().kind, EventKind::StreamHeaderReady);
@@ -289,7 +289,7 @@ TEST(HeaderSequence, InitDoneCarriesTheFileObjectsStatus) {
     for (const Mode mode : kBothModes) {
         for (const rma::PN_RESULT status : {rma::PNR_OK, rma::PNR_INVALID_FILE, 0x80004005u}) {
             SCOPED_TRACE(std::string(modeName(mode)) + " " + std::to_string(status));
-            ComponentUnderTest c(writer::RecordingSpec{}, {.mode = mode});
+            ComponentUnderTest c(writer::RecordingPlan{}, {.mode = mode});
             if (status != rma::PNR_OK) {
                 c.host.file().addFault({.op = Op::Init, .nth = 1, .status = status});
             }

@@ -7,7 +7,7 @@ namespace zevr::test {
 namespace {
 
 TEST(Identity, EveryFaceAnswersWithTheSameIdentity) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     const struct {
         const char* name;
         rma::IUnknown* face;
@@ -41,7 +41,7 @@ TEST(Identity, EveryFaceAnswersWithTheSameIdentity) {
 }
 
 TEST(Identity, RefusedInterfaceStoresNullAndKeepsTheCount) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     const rma::GUID others[] = {rma::IID_IRMABuffer, rma::IID_IRMAValues, rma::IID_IRMACommonClassFactory,
                                 rma::IID_IRMAErrorMessages, rma::realSystemGuid(0x00000C01)};
     for (const rma::GUID& iid : others) {
@@ -62,7 +62,7 @@ TEST(Lifetime, CreatedAndReleasedOnceIsDestroyedWithoutClose) {
 }
 
 TEST(Lifetime, LastReleaseWithoutCloseClosesTheFileAndGivesEveryReferenceBackInOrder) {
-    ComponentUnderTest c(writer::RecordingSpec{}, {.recordOrder = true});
+    ComponentUnderTest c(writer::RecordingPlan{}, {.recordOrder = true});
     c.openWithHeaders();
     ASSERT_TRUE(c.component->holdsIndex());
     c.host.ledger().clearRefLog();
@@ -92,7 +92,7 @@ TEST(Lifetime, LastReleaseWithoutCloseClosesTheFileAndGivesEveryReferenceBackInO
 }
 
 TEST(Lifetime, LastReleaseAfterCloseDoesNotCloseAgain) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     c.openWithHeaders();
     EXPECT_EQ(c.format->Close(), rma::PNR_OK);
     EXPECT_EQ(c.format->Close(), rma::PNR_OK);

@@ -29,7 +29,7 @@ const std::vector<std::string> kAllTen = {"StreamNumber",  "Duration",     "AvgB
 
 struct Failure {
     const char* name;
-    std::function<void(writer::RecordingSpec&)> breakRecording;
+    std::function<void(writer::RecordingPlan&)> breakRecording;
     // Faults for the second file object (its reads: 1 file header, 2 header
     // region, 3 index chunk header, 4 index body) or the class factory.
     std::function<void(ComponentUnderTest&, host::MemoryFileObject&, ObservingFactory&)> inject;
@@ -37,7 +37,7 @@ struct Failure {
     rma::PN_RESULT code;
 };
 
-void noChange(writer::RecordingSpec&) {}
+void noChange(writer::RecordingPlan&) {}
 void noFault(ComponentUnderTest&, host::MemoryFileObject&, ObservingFactory&) {}
 
 auto readFault(unsigned nth, FaultAction action, rma::UINT32 limit = 0) {
@@ -47,11 +47,11 @@ auto readFault(unsigned nth, FaultAction action, rma::UINT32 limit = 0) {
 }
 
 const Failure kFailures[] = {
-    {"index chunk id is not idx1", [](writer::RecordingSpec& s) { s.indexId = "idx2"; }, noFault, kNoIndex,
+    {"index chunk id is not idx1", [](writer::RecordingPlan& s) { s.indexId = "idx2"; }, noFault, kNoIndex,
      rma::PNR_INVALID_FILE},
-    {"index chunk id in upper case", [](writer::RecordingSpec& s) { s.indexId = "IDX1"; }, noFault, kNoIndex,
+    {"index chunk id in upper case", [](writer::RecordingPlan& s) { s.indexId = "IDX1"; }, noFault, kNoIndex,
      rma::PNR_INVALID_FILE},
-    {"index chunk id is a frame chunk", [](writer::RecordingSpec& s) { s.indexId = "00dc"; }, noFault,
+    {"index chunk id is a frame chunk", [](writer::RecordingPlan& s) { s.indexId = "00dc"; }, noFault,
      kNoIndex, rma::PNR_INVALID_FILE},
     {"header region read of 1955 bytes", noChange, readFault(2, FaultAction::ShortRead, 1955), kNoIndex,
      rma::PNR_INVALID_FILE},
@@ -63,7 +63,7 @@ const Failure kFailures[] = {
      rma::PNR_INVALID_FILE},
     {"index chunk read without buffer", noChange, readFault(3, FaultAction::NullBuffer), kNoIndex,
      rma::PNR_INVALID_FILE},
-    {"index size 0xFFFFFFFF", [](writer::RecordingSpec& s) { s.indexSizeOverride = 0xFFFFFFFFu; }, noFault,
+    {"index size 0xFFFFFFFF", [](writer::RecordingPlan& s) { s.indexSizeOverride = 0xFFFFFFFFu; }, noFault,
      kNoIndex, rma::PNR_INVALID_FILE},
     {"index body read without buffer", noChange, readFault(4, FaultAction::NullBuffer), kNoIndex,
      rma::PNR_INVALID_FILE},
@@ -85,7 +85,7 @@ const Failure kFailures[] = {
 };
 
 TEST(IndexFailures, ReportClockResetStreamDoneThenTheStreamHeader) {
-    const auto good = writer::buildRecording(writer::RecordingSpec{});
+    const auto good = writer::buildRecording(writer::RecordingPlan{});
     for (const Failure& failure : kFailures) {
         for (const bool withSink : {true, false}) {
             SCOPED_TRACE(std::string(failure.name) + (withSink ? "" : ", no error sink"));
@@ -99,7 +99,7 @@ TEST(IndexFailures, ReportClockResetStreamDoneThenTheStreamHeader) {
             ASSERT_TRUE(c.component->holdsIndex());
             ASSERT_EQ(c.component->currentPacketTime(), 2u * 66u);
 
-            writer::RecordingSpec broken;
+            writer::RecordingPlan broken;
             failure.breakRecording(broken);
             auto& ledger = c.host.ledger();
             auto file2 = rma::RefPtr<host::MemoryFileObject>::adopt(ledger.make<host::MemoryFileObject>(
@@ -185,9 +185,9 @@ TEST(IndexFailures, ReportClockResetStreamDoneThenTheStreamHeader) {
 // The host may close from inside StreamDone: nothing that the failure path
 // touches afterwards is gone, and nothing is left behind.
 TEST(IndexFailures, CloseFromInsideStreamDone) {
-    writer::RecordingSpec spec;
-    spec.indexId = "JUNK";
-    ComponentUnderTest c(spec);
+    writer::RecordingPlan plan;
+    plan.indexId = "JUNK";
+    ComponentUnderTest c(plan);
     c.open();
     c.format->GetFileHeader();
     c.host.response().onAnswer = [&](const FormatResponse::Event& event) {
@@ -210,9 +210,9 @@ TEST(IndexFailures, CloseFromInsideStreamDone) {
 // Neither a stream header set nor an index: StreamDone, then the answer with
 // the failure's code and no set.
 TEST(IndexFailures, WithoutStreamHeaderSetTheAnswerCarriesNoSet) {
-    writer::RecordingSpec spec;
-    spec.indexId = "idx0";
-    ComponentUnderTest c(spec);
+    writer::RecordingPlan plan;
+    plan.indexId = "idx0";
+    ComponentUnderTest c(plan);
     c.open();
     c.format->GetFileHeader();
     c.host.factory().failKindCall(host::Kind::Values, 2);
@@ -229,7 +229,7 @@ TEST(IndexFailures, WithoutStreamHeaderSetTheAnswerCarriesNoSet) {
 // Before any stream header there is no index: the stream ends at once and
 // nothing can be sought.
 TEST(IndexFailures, BeforeAnyStreamHeaderThereIsNoIndex) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     c.open();
     c.format->GetFileHeader();
     ASSERT_FALSE(c.component->holdsIndex());

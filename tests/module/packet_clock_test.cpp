@@ -19,9 +19,9 @@ TEST(PacketClock, EveryFragmentOfAFrameCarriesThatFramesTime) {
     for (const auto& [microSecPerFrame, frameTimes] : cases) {
         SCOPED_TRACE("dwMicroSecPerFrame " + std::to_string(microSecPerFrame));
         // Three fragments per frame.
-        writer::RecordingSpec spec = recordingWithLengths({1000, 1000, 1000});
-        spec.microSecPerFrame = microSecPerFrame;
-        ComponentUnderTest c(spec);
+        writer::RecordingPlan plan = recordingWithLengths({1000, 1000, 1000});
+        plan.microSecPerFrame = microSecPerFrame;
+        ComponentUnderTest c(plan);
         c.openWithHeaders();
         const auto packets = c.playToEnd();
         ASSERT_EQ(packets.size(), 9u);
@@ -52,10 +52,10 @@ TEST(PacketClock, ClockMovesOnAfterEachFramesLastFragment) {
 }
 
 TEST(PacketClock, AfterTheLastFrameEveryGetPacketEndsTheStream) {
-    const writer::RecordingSpec spec = recordingWithLengths({300, 700, 20});
+    const writer::RecordingPlan plan = recordingWithLengths({300, 700, 20});
     for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
         SCOPED_TRACE(mode == Mode::Immediate ? "immediate" : "deferred");
-        ComponentUnderTest c(spec, {.mode = mode});
+        ComponentUnderTest c(plan, {.mode = mode});
         c.openWithHeaders();
         const auto packets = c.playToEnd();
         ASSERT_EQ(packets.size(), 4u);
@@ -82,17 +82,17 @@ TEST(PacketClock, AfterTheLastFrameEveryGetPacketEndsTheStream) {
 }
 
 TEST(PacketClock, FrameCountZeroEndsTheStreamAtTheFirstRequest) {
-    writer::RecordingSpec noFrames;
+    writer::RecordingPlan noFrames;
     noFrames.frames.clear();
-    writer::RecordingSpec countedAsNone = recordingWithLengths({100, 200});
+    writer::RecordingPlan countedAsNone = recordingWithLengths({100, 200});
     countedAsNone.totalFramesOverride = 0;
     const struct {
         const char* name;
-        writer::RecordingSpec spec;
+        writer::RecordingPlan plan;
     } cases[] = {{"no frames at all", noFrames}, {"dwTotalFrames 0 over two frame chunks", countedAsNone}};
-    for (const auto& [name, spec] : cases) {
+    for (const auto& [name, plan] : cases) {
         SCOPED_TRACE(name);
-        ComponentUnderTest c(spec);
+        ComponentUnderTest c(plan);
         c.openWithHeaders();
         ASSERT_EQ(c.events().back().kind, EventKind::StreamHeaderReady);
         const std::size_t before = c.events().size();

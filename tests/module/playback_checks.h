@@ -28,18 +28,18 @@ inline constexpr rma::UINT32 kPeriod66 = 66;  // 66666 µs per frame, truncated
 
 // One frame of generated content per length, key frames as `keyInterval`
 // gives them (0: frame 0 only).
-inline writer::RecordingSpec recordingWithLengths(const std::vector<std::uint32_t>& lengths,
+inline writer::RecordingPlan recordingWithLengths(const std::vector<std::uint32_t>& lengths,
                                                   std::size_t keyInterval = 0) {
-    writer::RecordingSpec spec;
-    spec.frames = writer::makeFrames(lengths.size(), 0, keyInterval);
+    writer::RecordingPlan plan;
+    plan.frames = writer::makeFrames(lengths.size(), 0, keyInterval);
     for (std::size_t k = 0; k < lengths.size(); ++k) {
-        spec.frames[k].length = lengths[k];
+        plan.frames[k].length = lengths[k];
     }
-    return spec;
+    return plan;
 }
 
-inline writer::FrameSpec frameOfLength(std::uint32_t length, bool keyFrame = false) {
-    writer::FrameSpec frame;
+inline writer::FramePlan frameOfLength(std::uint32_t length, bool keyFrame = false) {
+    writer::FramePlan frame;
     frame.length = length;
     frame.keyFrame = keyFrame;
     return frame;
@@ -47,8 +47,8 @@ inline writer::FrameSpec frameOfLength(std::uint32_t length, bool keyFrame = fal
 
 // The bytes frame k travels with: its data and, for an odd length, the pad
 // byte that the writer put behind it.
-inline std::vector<std::uint8_t> travellingBytes(const writer::RecordingSpec& spec, std::size_t k) {
-    std::vector<std::uint8_t> bytes = writer::frameData(spec.frames[k], k);
+inline std::vector<std::uint8_t> travellingBytes(const writer::RecordingPlan& plan, std::size_t k) {
+    std::vector<std::uint8_t> bytes = writer::frameData(plan.frames[k], k);
     if (bytes.size() % 2 != 0) {
         bytes.push_back(0);
     }

@@ -84,7 +84,7 @@ TEST(PluginInfo, SameAnswersBeforeInitPluginDuringFileWorkAndAfterClose) {
 }
 
 TEST(InitPlugin, ContextWithoutFactoryIsRefusedAndTheSinkIsNotAskedFor) {
-    ComponentUnderTest c(writer::RecordingSpec{}, {.offerFactory = false});
+    ComponentUnderTest c(writer::RecordingPlan{}, {.offerFactory = false});
     const rma::UINT32 sinkCount = c.host.sink().count();
     EXPECT_EQ(c.plugin->InitPlugin(c.host.contextUnknown()), rma::PNR_NOTIMPL);
     const auto& queries = c.host.context().queries();
@@ -95,7 +95,7 @@ TEST(InitPlugin, ContextWithoutFactoryIsRefusedAndTheSinkIsNotAskedFor) {
 }
 
 TEST(InitPlugin, NullContextIsRefused) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     EXPECT_EQ(c.plugin->InitPlugin(nullptr), rma::PNR_NOTIMPL);
     // Without a factory no reading step is admitted.
     c.format->InitFileFormat(nullptr, c.host.formatResponse(), c.host.fileObject());
@@ -106,7 +106,7 @@ TEST(InitPlugin, NullContextIsRefused) {
 }
 
 TEST(InitPlugin, WithoutFactoryTheFileIsStillOpenedAndClosedButNothingIsRead) {
-    ComponentUnderTest c(writer::RecordingSpec{}, {.offerFactory = false});
+    ComponentUnderTest c(writer::RecordingPlan{}, {.offerFactory = false});
     ASSERT_EQ(c.plugin->InitPlugin(c.host.contextUnknown()), rma::PNR_NOTIMPL);
     ASSERT_EQ(c.format->InitFileFormat(nullptr, c.host.formatResponse(), c.host.fileObject()), rma::PNR_OK);
     // InitDone needs only the response.
@@ -135,9 +135,9 @@ TEST(InitPlugin, WithoutFactoryTheFileIsStillOpenedAndClosedButNothingIsRead) {
 }
 
 TEST(InitPlugin, WithoutSinkErrorsAreSkippedAndTheStepsAroundThemRun) {
-    writer::RecordingSpec spec;
-    spec.frames[1].chunkId = "01wb";  // frame 1 is not a frame of stream 0
-    auto file = writer::buildRecording(spec);
+    writer::RecordingPlan plan;
+    plan.frames[1].chunkId = "01wb";  // frame 1 is not a frame of stream 0
+    auto file = writer::buildRecording(plan);
     file[72] = 'z';  // the signature in lower case: refused
     ComponentUnderTest c(file, {.offerSink = false});
     ASSERT_EQ(c.plugin->InitPlugin(c.host.contextUnknown()), rma::PNR_OK);
@@ -165,7 +165,7 @@ TEST(InitPlugin, WithoutSinkErrorsAreSkippedAndTheStepsAroundThemRun) {
 }
 
 TEST(InitPlugin, SecondCallGivesBackTheFirstServicesBeforeStoringTheNewOnes) {
-    auto file = writer::buildRecording(writer::RecordingSpec{});
+    auto file = writer::buildRecording(writer::RecordingPlan{});
     file[75] = 0;  // refused, so that a report shows which sink is held
     ComponentUnderTest c(file, {.recordOrder = true});
     ASSERT_EQ(c.plugin->InitPlugin(c.host.contextUnknown()), rma::PNR_OK);

@@ -51,10 +51,10 @@ inline constexpr State kEveryState[] = {
 };
 
 // Frames of more than one fragment, so that a frame stays held between requests.
-inline writer::RecordingSpec heldFrameRecording() {
-    writer::RecordingSpec spec;
-    spec.frames = writer::makeFrames(4, 1000, 2);
-    return spec;
+inline writer::RecordingPlan heldFrameRecording() {
+    writer::RecordingPlan plan;
+    plan.frames = writer::makeFrames(4, 1000, 2);
+    return plan;
 }
 
 inline host::HostOptions deferred(host::HostOptions options = {}) {

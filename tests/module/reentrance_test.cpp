@@ -93,17 +93,17 @@ std::vector<Answer> answersOf(const std::deque<Event>& events) {
 }
 
 TEST(Reentrance, PlaybackDrivenFromInsideAnswersMatchesOneDrivenFromOutside) {
-    writer::RecordingSpec spec;  // sixteen frames of one and two fragments
-    spec.frames.push_back(frameOfLength(1000));
-    spec.frames.push_back(frameOfLength(0));
-    spec.frames.push_back(frameOfLength(77));
+    writer::RecordingPlan plan;  // sixteen frames of one and two fragments
+    plan.frames.push_back(frameOfLength(1000));
+    plan.frames.push_back(frameOfLength(0));
+    plan.frames.push_back(frameOfLength(77));
 
-    ComponentUnderTest outside(spec, {.mode = Mode::Deferred});
+    ComponentUnderTest outside(plan, {.mode = Mode::Deferred});
     outside.openWithHeaders();
     const auto outsidePackets = outside.playToEnd();
     ASSERT_EQ(outside.events().back().kind, EventKind::StreamDone);
 
-    ComponentUnderTest inside(spec, {.mode = Mode::Immediate});
+    ComponentUnderTest inside(plan, {.mode = Mode::Immediate});
     std::vector<rma::PN_RESULT> results;
     inside.host.response().onAnswer = [&](const Event& event) {
         switch (event.kind) {
@@ -129,7 +129,7 @@ TEST(Reentrance, PlaybackDrivenFromInsideAnswersMatchesOneDrivenFromOutside) {
         << outside.host.file().describeCalls();
     const Reassembly played = reassemble(packetsFrom(inside.events()));
     EXPECT_EQ(played.violations, "");
-    EXPECT_EQ(played.frames.size(), spec.frames.size() - 1);  // the empty frame has no packet
+    EXPECT_EQ(played.frames.size(), plan.frames.size() - 1);  // the empty frame has no packet
     EXPECT_EQ(inside.finish(), "");
     EXPECT_EQ(outside.finish(), "");
 }
@@ -194,10 +194,10 @@ TEST(Reentrance, OtherStreamNumberIsTakenOnlyWhileAFrameHasBytesLeft) {
 }
 
 TEST(Reentrance, SeekFromInsideAPacketReadyTakesOverDelivery) {
-    const writer::RecordingSpec spec = recordingWithLengths({1000, 1000, 1000, 60}, 2);  // keys 0 and 2
+    const writer::RecordingPlan plan = recordingWithLengths({1000, 1000, 1000, 60}, 2);  // keys 0 and 2
     for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
         SCOPED_TRACE(mode == Mode::Immediate ? "immediate" : "deferred");
-        ComponentUnderTest c(spec, {.mode = mode});
+        ComponentUnderTest c(plan, {.mode = mode});
         c.openWithHeaders();
         std::optional<rma::PN_RESULT> seek;
         c.host.response().onAnswer = [&](const Event& event) {
@@ -225,22 +225,22 @@ TEST(Reentrance, SeekFromInsideAPacketReadyTakesOverDelivery) {
         c.playToEnd();
         const Reassembly played = reassemble(packetsFrom(c.events(), replay));
         EXPECT_EQ(played.violations, "");
-        ASSERT_EQ(played.frames.size(), spec.frames.size());
+        ASSERT_EQ(played.frames.size(), plan.frames.size());
         for (std::uint32_t k = 0; k < played.frames.size(); ++k) {
             EXPECT_EQ(played.frames[k].time, k * kPeriod66);
-            EXPECT_EQ(played.frames[k].bytes, travellingBytes(spec, k)) << "frame " << k;
+            EXPECT_EQ(played.frames[k].bytes, travellingBytes(plan, k)) << "frame " << k;
         }
         EXPECT_EQ(c.finish(), "");
     }
 }
 
 TEST(Reentrance, CloseFromInsideAPacketReadyLeavesNothingHeld) {
-    const writer::RecordingSpec spec = recordingWithLengths({1000, 1000});
+    const writer::RecordingPlan plan = recordingWithLengths({1000, 1000});
     for (std::uint16_t closingFragment : {0, 1, 2}) {
         for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
             SCOPED_TRACE("Close inside fragment " + std::to_string(closingFragment) +
                          (mode == Mode::Immediate ? ", immediate" : ", deferred"));
-            ComponentUnderTest c(spec, {.mode = mode});
+            ComponentUnderTest c(plan, {.mode = mode});
             c.openWithHeaders();
             bool closed = false;
             c.host.response().onAnswer = [&](const Event& event) {

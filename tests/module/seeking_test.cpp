@@ -14,7 +14,7 @@ namespace {
 
 // The frames delivered after `from`, reassembled: `count` frames from frame
 // `first` on, each with its own time and its own chunk's bytes.
-void expectFramesFrom(const std::deque<Event>& events, std::size_t from, const writer::RecordingSpec& spec,
+void expectFramesFrom(const std::deque<Event>& events, std::size_t from, const writer::RecordingPlan& plan,
                       std::uint32_t first, std::uint32_t count) {
     const Reassembly played = reassemble(packetsFrom(events, from));
     EXPECT_EQ(played.violations, "");
@@ -23,45 +23,45 @@ void expectFramesFrom(const std::deque<Event>& events, std::size_t from, const w
         const std::uint32_t k = first + i;
         EXPECT_EQ(played.frames[i].frameNumber, k);
         EXPECT_EQ(played.frames[i].time, k * kPeriod66);
-        EXPECT_EQ(played.frames[i].bytes, travellingBytes(spec, k)) << "frame " << k;
+        EXPECT_EQ(played.frames[i].bytes, travellingBytes(plan, k)) << "frame " << k;
     }
 }
 
 // 400 frames of 10 to 16 bytes, odd and even, so that no two chunk offsets
 // are a fixed step apart; key frames at 0, 150 and 300.
-const writer::RecordingSpec& fourHundredFrames() {
-    static const writer::RecordingSpec spec = [] {
-        writer::RecordingSpec s;
+const writer::RecordingPlan& fourHundredFrames() {
+    static const writer::RecordingPlan plan = [] {
+        writer::RecordingPlan s;
         s.frames = writer::makeFrames(400, 0, 150);
         for (std::size_t k = 0; k < s.frames.size(); ++k) {
             s.frames[k].length = static_cast<std::uint32_t>(10 + k % 7);
         }
         return s;
     }();
-    return spec;
+    return plan;
 }
 
-rma::UINT32 readSizeOf(const writer::RecordingSpec& spec, std::size_t k) {
-    const auto length = static_cast<rma::UINT32>(writer::frameData(spec.frames[k], k).size());
+rma::UINT32 readSizeOf(const writer::RecordingPlan& plan, std::size_t k) {
+    const auto length = static_cast<rma::UINT32>(writer::frameData(plan.frames[k], k).size());
     return 8 + length + length % 2;
 }
 
 // The next GetPacket (0) delivers fragment 0 of frame k, stamped `time`,
 // read at the position the seek left.
-void expectFirstFragmentOf(ComponentUnderTest& c, const writer::RecordingSpec& spec, std::uint32_t k,
+void expectFirstFragmentOf(ComponentUnderTest& c, const writer::RecordingPlan& plan, std::uint32_t k,
                            rma::UINT32 time) {
     const std::size_t events = c.events().size();
     const std::size_t calls = c.host.file().calls().size();
     ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
     c.host.file().pumpAll();
-    EXPECT_EQ(callsFrom(c.host.file(), calls), std::vector<FileCall>{readCall(readSizeOf(spec, k))});
+    EXPECT_EQ(callsFrom(c.host.file(), calls), std::vector<FileCall>{readCall(readSizeOf(plan, k))});
     ASSERT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::PacketReady});
     const Event& packet = c.events().back();
     const host::Fragment fragment = fragmentOf(packet);
     EXPECT_EQ(fragment.frameNumber, k);
     EXPECT_EQ(fragment.fragmentNumber, 0u);
     EXPECT_EQ(packet.time, time);
-    const std::vector<std::uint8_t> expected = travellingBytes(spec, k);
+    const std::vector<std::uint8_t> expected = travellingBytes(plan, k);
     const std::size_t n = std::min<std::size_t>(expected.size(), host::kMaxFragmentFrameBytes);
     EXPECT_EQ(std::vector<std::uint8_t>(fragment.frameBytes.begin(), fragment.frameBytes.end()),
               std::vector<std::uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n)));
@@ -76,9 +76,9 @@ TEST(Seeking, SeekTableChoosesTheKeyFrameAtOrBeforeTheTime) {
         {0, 0, 0},          {9899, 0, 0},       {9900, 150, 9900},
         {10000, 150, 9900}, {19799, 150, 9900}, {19800, 300, 19800},
     };
-    const writer::RecordingSpec& spec = fourHundredFrames();
-    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan& plan = fourHundredFrames();
+    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(plan);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     for (int i = 0; i < 3; ++i) {
         c.format->GetPacket(0);
@@ -103,7 +103,7 @@ TEST(Seeking, SeekTableChoosesTheKeyFrameAtOrBeforeTheTime) {
         ASSERT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::SeekDone});
         EXPECT_EQ(c.events().back().status, rma::PNR_OK);
         EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
-        expectFirstFragmentOf(c, spec, row.keyFrame, row.clock);
+        expectFirstFragmentOf(c, plan, row.keyFrame, row.clock);
     }
     EXPECT_EQ(c.finish(), "");
 }
@@ -122,24 +122,24 @@ TEST(Seeking, SeekZeroGoesToTheFirstChunk) {
 
 TEST(Seeking, KeyFrameSearchByFlags) {
     // Every frame a key frame: the target itself, without a step back.
-    writer::RecordingSpec allKeys = recordingWithLengths(std::vector<std::uint32_t>(20, 30), 1);
+    writer::RecordingPlan allKeys = recordingWithLengths(std::vector<std::uint32_t>(20, 30), 1);
     // No entry carries 0x10, though every other bit is set: entry 0 always.
-    writer::RecordingSpec noKeys = recordingWithLengths(std::vector<std::uint32_t>(20, 30));
+    writer::RecordingPlan noKeys = recordingWithLengths(std::vector<std::uint32_t>(20, 30));
     for (auto& frame : noKeys.frames) {
         frame.indexFlags = ~std::uint32_t{0x10};
     }
     const struct {
         const char* name;
-        const writer::RecordingSpec& spec;
+        const writer::RecordingPlan& plan;
         std::vector<std::pair<rma::UINT32, std::uint32_t>> seeks;  // time, frame chosen
     } cases[] = {
         {"every frame a key frame", allKeys, {{0, 0}, {66, 1}, {67, 1}, {131, 1}, {132, 2}, {1000, 15}}},
         {"no key-frame flag", noKeys, {{0, 0}, {500, 0}, {1254, 0}, {99999, 0}}},
     };
-    for (const auto& [name, spec, seeks] : cases) {
+    for (const auto& [name, plan, seeks] : cases) {
         SCOPED_TRACE(name);
-        const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
-        ComponentUnderTest c(spec);
+        const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(plan);
+        ComponentUnderTest c(plan);
         c.openWithHeaders();
         for (const auto& [time, frame] : seeks) {
             SCOPED_TRACE("Seek " + std::to_string(time));
@@ -148,23 +148,23 @@ TEST(Seeking, KeyFrameSearchByFlags) {
             EXPECT_EQ(callsFrom(c.host.file(), calls), std::vector<FileCall>{seekCall(chunkOffsets[frame])});
             EXPECT_EQ(c.component->currentFrameNumber(), frame);
             EXPECT_EQ(c.component->currentPacketTime(), frame * kPeriod66);
-            expectFirstFragmentOf(c, spec, frame, frame * kPeriod66);
+            expectFirstFragmentOf(c, plan, frame, frame * kPeriod66);
         }
         EXPECT_EQ(c.finish(), "");
     }
 }
 
 TEST(Seeking, TargetAtOrPastTheLastDeliverableFrameStartsTheSearchThere) {
-    writer::RecordingSpec twenty =
+    writer::RecordingPlan twenty =
         recordingWithLengths(std::vector<std::uint32_t>(20, 25), 8);  // keys 0, 8, 16
-    writer::RecordingSpec lastIsKey = recordingWithLengths(std::vector<std::uint32_t>(17, 25), 8);
-    writer::RecordingSpec twelveEntries = twenty;
+    writer::RecordingPlan lastIsKey = recordingWithLengths(std::vector<std::uint32_t>(17, 25), 8);
+    writer::RecordingPlan twelveEntries = twenty;
     twelveEntries.indexEntryCount = 12;
-    writer::RecordingSpec tenCounted = twenty;
+    writer::RecordingPlan tenCounted = twenty;
     tenCounted.totalFramesOverride = 10;
     const struct {
         const char* name;
-        const writer::RecordingSpec& spec;
+        const writer::RecordingPlan& plan;
         rma::UINT32 time;
         std::uint32_t keyFrame;
     } cases[] = {
@@ -175,10 +175,10 @@ TEST(Seeking, TargetAtOrPastTheLastDeliverableFrameStartsTheSearchThere) {
         {"past the last whole index entry", twelveEntries, 19 * 66, 8},
         {"past dwTotalFrames", tenCounted, 15 * 66, 8},
     };
-    for (const auto& [name, spec, time, keyFrame] : cases) {
+    for (const auto& [name, plan, time, keyFrame] : cases) {
         SCOPED_TRACE(name);
-        const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
-        ComponentUnderTest c(spec);
+        const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(plan);
+        ComponentUnderTest c(plan);
         c.openWithHeaders();
         const std::size_t calls = c.host.file().calls().size();
         ASSERT_EQ(c.format->Seek(time), rma::PNR_OK);
@@ -186,14 +186,14 @@ TEST(Seeking, TargetAtOrPastTheLastDeliverableFrameStartsTheSearchThere) {
         EXPECT_EQ(c.component->currentFrameNumber(), keyFrame);
         EXPECT_EQ(c.component->currentPacketTime(), keyFrame * kPeriod66);
         ASSERT_EQ(c.events().back().kind, EventKind::SeekDone);
-        expectFirstFragmentOf(c, spec, keyFrame, keyFrame * kPeriod66);
+        expectFirstFragmentOf(c, plan, keyFrame, keyFrame * kPeriod66);
         EXPECT_EQ(c.finish(), "");
     }
 }
 
 TEST(Seeking, SeekAfterTheStreamEndedResumesAtTheKeyFrame) {
-    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(20, 200), 8);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(20, 200), 8);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     c.playToEnd();
     ASSERT_EQ(c.events().back().kind, EventKind::StreamDone);
@@ -204,7 +204,7 @@ TEST(Seeking, SeekAfterTheStreamEndedResumesAtTheKeyFrame) {
     const std::size_t from = c.events().size();
     c.playToEnd();
     ASSERT_EQ(c.events().back().kind, EventKind::StreamDone);
-    expectFramesFrom(c.events(), from, spec, 8, 12);
+    expectFramesFrom(c.events(), from, plan, 8, 12);
     EXPECT_EQ(c.finish(), "");
 }
 
@@ -215,8 +215,8 @@ std::string frameReadLabel(std::size_t frameRead) {
 
 TEST(Seeking, SeekWhileFragmentingGivesTheHeldFrameBackAndRestartsAtTheKeyFrame) {
     // Three fragments per frame; key frames 0, 4 and 8.
-    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(10, 1000), 4);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(10, 1000), 4);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     for (int i = 0; i < 4; ++i) {  // frame 0 whole, then frame 1's fragment 0
         c.format->GetPacket(0);
@@ -236,15 +236,15 @@ TEST(Seeking, SeekWhileFragmentingGivesTheHeldFrameBackAndRestartsAtTheKeyFrame)
     ASSERT_EQ(c.events().back().kind, EventKind::SeekDone);
 
     const std::size_t from = c.events().size();
-    expectFirstFragmentOf(c, spec, 4, 4 * kPeriod66);
+    expectFirstFragmentOf(c, plan, 4, 4 * kPeriod66);
     c.playToEnd();
-    expectFramesFrom(c.events(), from, spec, 4, 6);
+    expectFramesFrom(c.events(), from, plan, 4, 6);
     EXPECT_EQ(c.finish(), "");
 }
 
 TEST(Seeking, SeekWhileAFrameReadIsOutstandingLeavesThatReadUnanswered) {
-    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(12, 300), 8);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(12, 300), 8);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
     ASSERT_EQ(c.component->readerState(), ReaderState::FrameRead);
@@ -269,14 +269,14 @@ TEST(Seeking, SeekWhileAFrameReadIsOutstandingLeavesThatReadUnanswered) {
     ASSERT_TRUE(c.host.file().pump());
     EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
     EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
-    expectFirstFragmentOf(c, spec, 8, 8 * kPeriod66);
+    expectFirstFragmentOf(c, plan, 8, 8 * kPeriod66);
     EXPECT_EQ(c.finish(), "");
 }
 
 TEST(Seeking, SecondSeekReplacesTheFirstAndGetsTheOneAnswer) {
-    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 8);
-    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(spec);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 8);
+    const std::vector<std::uint32_t> chunkOffsets = writer::frameChunkOffsets(plan);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     const std::size_t calls = c.host.file().calls().size();
     const std::size_t from = c.events().size();
@@ -295,7 +295,7 @@ TEST(Seeking, SecondSeekReplacesTheFirstAndGetsTheOneAnswer) {
     EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
     EXPECT_EQ(c.fileResponse->SeekDone(rma::PNR_OK), rma::PNR_UNEXPECTED);
     EXPECT_EQ(c.events().size(), from + 1);
-    expectFirstFragmentOf(c, spec, 16, 16 * kPeriod66);
+    expectFirstFragmentOf(c, plan, 16, 16 * kPeriod66);
     EXPECT_EQ(c.finish(), "");
 }
 
@@ -307,8 +307,8 @@ TEST(Seeking, SecondSeekReplacesTheFirstAndGetsTheOneAnswer) {
 // leave that seek's completion to answer the second, and the frame read made
 // in between would come in as the second seek's frame.
 TEST(Seeking, EveryDisplacedCompletionIsRefusedAndFramesStayTheirOwn) {
-    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 4);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 4);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     const std::size_t from = c.events().size();
     const auto pumpUntilSeekDone = [&] {
@@ -329,7 +329,7 @@ TEST(Seeking, EveryDisplacedCompletionIsRefusedAndFramesStayTheirOwn) {
     c.playToEnd();
     EXPECT_EQ(kindsFrom(c.events(), from).size(), 2 + packetsFrom(c.events(), played).size() + 1)
         << "two SeekDone, the packets and StreamDone";
-    expectFramesFrom(c.events(), played, spec, 12, 8);
+    expectFramesFrom(c.events(), played, plan, 12, 8);
     EXPECT_EQ(c.finish(), "");
 }
 
@@ -337,8 +337,8 @@ TEST(Seeking, EveryDisplacedCompletionIsRefusedAndFramesStayTheirOwn) {
 // first Init are still to complete: their completions are refused, the
 // second Init's answers the host, and the frames after a seek are their own.
 TEST(Seeking, ReopeningTheSameFileObjectRefusesWhatTheFirstOpeningOwes) {
-    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 4);
-    ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 4);
+    ComponentUnderTest c(plan, {.mode = Mode::Deferred});
     c.openWithHeaders();
     const std::size_t from = c.events().size();
     ASSERT_EQ(c.format->Seek(5 * 66), rma::PNR_OK);
@@ -358,7 +358,7 @@ TEST(Seeking, ReopeningTheSameFileObjectRefusesWhatTheFirstOpeningOwes) {
     c.host.file().pumpAll();
     const std::size_t played = c.events().size();
     c.playToEnd();
-    expectFramesFrom(c.events(), played, spec, 12, 8);
+    expectFramesFrom(c.events(), played, plan, 12, 8);
     EXPECT_EQ(c.finish(), "");
 }
 
@@ -405,8 +405,8 @@ TEST(Seeking, FailedFileSeekReachesTheHostUnchanged) {
 }
 
 TEST(Seeking, GetPacketFromInsideSeekDoneIsTaken) {
-    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(10, 700), 3);
-    ComponentUnderTest c(spec);
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(10, 700), 3);
+    ComponentUnderTest c(plan);
     c.openWithHeaders();
     std::optional<rma::PN_RESULT> inside;
     c.host.response().onAnswer = [&](const Event& event) {
@@ -430,16 +430,16 @@ TEST(Seeking, GetPacketFromInsideSeekDoneIsTaken) {
 
 TEST(Seeking, RefusedSeekChangesNothingAndMakesNoFileCall) {
     using Setup = std::function<void(ComponentUnderTest&)>;
-    const writer::RecordingSpec valid = recordingWithLengths(std::vector<std::uint32_t>(10, 700), 4);
-    writer::RecordingSpec noEntries = valid;
+    const writer::RecordingPlan valid = recordingWithLengths(std::vector<std::uint32_t>(10, 700), 4);
+    writer::RecordingPlan noEntries = valid;
     noEntries.indexEntryCount = 0;
-    writer::RecordingSpec partialEntry = valid;
+    writer::RecordingPlan partialEntry = valid;
     partialEntry.indexSizeOverride = 14;
-    writer::RecordingSpec notAnIndex = valid;
+    writer::RecordingPlan notAnIndex = valid;
     notAnIndex.indexId = "JUNK";
     const struct {
         const char* name;
-        const writer::RecordingSpec& spec;
+        const writer::RecordingPlan& plan;
         Setup setup;
     } cases[] = {
         {"before InitPlugin", valid, [](ComponentUnderTest&) {}},
@@ -464,9 +464,9 @@ TEST(Seeking, RefusedSeekChangesNothingAndMakesNoFileCall) {
         {"index shorter than one entry", partialEntry, [](ComponentUnderTest& c) { c.openWithHeaders(); }},
         {"after \"Corrupt file: no index\"", notAnIndex, [](ComponentUnderTest& c) { c.openWithHeaders(); }},
     };
-    for (const auto& [name, spec, setup] : cases) {
+    for (const auto& [name, plan, setup] : cases) {
         SCOPED_TRACE(name);
-        ComponentUnderTest c(spec);
+        ComponentUnderTest c(plan);
         setup(c);
         const ReaderView before = viewOf(*c.component);
         const std::size_t calls = c.host.file().calls().size();
@@ -483,9 +483,9 @@ TEST(Seeking, RefusedSeekChangesNothingAndMakesNoFileCall) {
 }
 
 TEST(Seeking, FramePeriodZeroRefusesEverySeekButPlays) {
-    writer::RecordingSpec spec = recordingWithLengths({300, 800, 5}, 1);
-    spec.microSecPerFrame = 999;
-    ComponentUnderTest c(spec);
+    writer::RecordingPlan plan = recordingWithLengths({300, 800, 5}, 1);
+    plan.microSecPerFrame = 999;
+    ComponentUnderTest c(plan);
     c.openWithHeaders();
     const Event* header = c.host.response().last(EventKind::StreamHeaderReady);
     ASSERT_NE(header, nullptr);
@@ -504,7 +504,7 @@ TEST(Seeking, FramePeriodZeroRefusesEverySeekButPlays) {
     ASSERT_EQ(played.frames.size(), 3u);
     for (std::uint32_t k = 0; k < 3; ++k) {
         EXPECT_EQ(played.frames[k].time, 0u);
-        EXPECT_EQ(played.frames[k].bytes, travellingBytes(spec, k));
+        EXPECT_EQ(played.frames[k].bytes, travellingBytes(plan, k));
     }
     EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
     EXPECT_EQ(c.format->Seek(0), rma::PNR_UNEXPECTED);
@@ -512,7 +512,7 @@ TEST(Seeking, FramePeriodZeroRefusesEverySeekButPlays) {
 }
 
 TEST(Seeking, CompletionsOutstandingAtCloseAreRefused) {
-    const writer::RecordingSpec spec = recordingWithLengths(std::vector<std::uint32_t>(10, 600), 4);
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(10, 600), 4);
     const struct {
         const char* name;
         std::function<void(ComponentUnderTest&)> start;
@@ -523,7 +523,7 @@ TEST(Seeking, CompletionsOutstandingAtCloseAreRefused) {
     };
     for (const auto& [name, start, outstanding] : cases) {
         SCOPED_TRACE(name);
-        ComponentUnderTest c(spec, {.mode = Mode::Deferred});
+        ComponentUnderTest c(plan, {.mode = Mode::Deferred});
         c.openWithHeaders();
         start(c);
         ASSERT_EQ(c.component->readerState(), outstanding);

@@ -40,7 +40,7 @@ const host::Values* streamHeaderOf(ComponentUnderTest& c) {
 }
 
 TEST(StreamHeader, TenPropertiesInTheirOrder) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     const host::Values* found = streamHeaderOf(c);
     ASSERT_NE(found, nullptr);
     const host::Values& header = *found;
@@ -78,14 +78,14 @@ TEST(StreamHeader, ValuesFromTheMainHeader) {
     // clang-format on
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        writer::RecordingSpec spec;
-        spec.microSecPerFrame = test.microSecPerFrame;
-        spec.totalFramesOverride = test.totalFrames;
-        spec.prerollMs = test.preroll;
-        spec.riffSizeOverride = test.riffSize;
-        spec.width = test.width;
-        spec.height = test.height;
-        ComponentUnderTest c(spec);
+        writer::RecordingPlan plan;
+        plan.microSecPerFrame = test.microSecPerFrame;
+        plan.totalFramesOverride = test.totalFrames;
+        plan.prerollMs = test.preroll;
+        plan.riffSizeOverride = test.riffSize;
+        plan.width = test.width;
+        plan.height = test.height;
+        ComponentUnderTest c(plan);
         const host::Values* found = streamHeaderOf(c);
         ASSERT_NE(found, nullptr);
         const host::Values& header = *found;
@@ -104,7 +104,7 @@ TEST(StreamHeader, ValuesFromTheMainHeader) {
 }
 
 TEST(StreamHeader, MimeTypeBufferHoldsTheTextAndItsZeroByte) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     const host::Values* found = streamHeaderOf(c);
     ASSERT_NE(found, nullptr);
     const host::Values& header = *found;
@@ -123,7 +123,7 @@ TEST(StreamHeader, MimeTypeBufferHoldsTheTextAndItsZeroByte) {
 }
 
 TEST(StreamHeader, WithoutTheMimeTypeBufferTheOtherNineAreSetInOrder) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     c.host.factory().failKind(host::Kind::Buffer);
     const host::Values* found = streamHeaderOf(c);
     ASSERT_NE(found, nullptr);
@@ -143,7 +143,7 @@ TEST(StreamHeader, WithoutTheMimeTypeBufferTheOtherNineAreSetInOrder) {
 TEST(StreamHeader, SetThatCannotBeCreatedIsAnsweredOutOfMemoryAfterTheWholeChain) {
     for (const rma::PN_RESULT seekStatus : {rma::PNR_OK, rma::PNR_INVALID_FILE}) {
         SCOPED_TRACE(seekStatus);
-        const auto file = writer::buildRecording(writer::RecordingSpec{});
+        const auto file = writer::buildRecording(writer::RecordingPlan{});
         ComponentUnderTest c(file);
         c.open();
         c.format->GetFileHeader();
@@ -170,7 +170,7 @@ TEST(StreamHeader, SetThatCannotBeCreatedIsAnsweredOutOfMemoryAfterTheWholeChain
 }
 
 TEST(StreamHeader, OnlyStreamZeroIsServed) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     c.open();
     c.format->GetFileHeader();
     c.host.file().clearCalls();
@@ -200,10 +200,10 @@ TEST(StreamHeader, IndexBodyReadTakesThePadByteOfAnOddSize) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        writer::RecordingSpec spec;
-        spec.indexSizeOverride = test.indexSize;
-        spec.trailer.assign(test.trailer, 0xA5);
-        ComponentUnderTest c(spec);
+        writer::RecordingPlan plan;
+        plan.indexSizeOverride = test.indexSize;
+        plan.trailer.assign(test.trailer, 0xA5);
+        ComponentUnderTest c(plan);
         c.open();
         c.format->GetFileHeader();
         c.host.file().clearCalls();
@@ -232,7 +232,7 @@ TEST(StreamHeader, IndexBodyReadTakesThePadByteOfAnOddSize) {
 // and the stream header of the first, in that order, before it makes the
 // new set; the host's own reference keeps the first stream header readable.
 TEST(StreamHeader, SecondRequestGivesBackTheFirstHeaderAndIndexBeforeStoringNewOnes) {
-    ComponentUnderTest c(writer::RecordingSpec{}, {.recordOrder = true});
+    ComponentUnderTest c(writer::RecordingPlan{}, {.recordOrder = true});
     ObservedContext observed(c, true);
     ASSERT_EQ(c.plugin->InitPlugin(observed.unknown()), rma::PNR_OK);
     c.format->InitFileFormat(nullptr, c.host.formatResponse(), c.host.fileObject());
@@ -273,7 +273,7 @@ TEST(StreamHeader, SecondRequestGivesBackTheFirstHeaderAndIndexBeforeStoringNewO
 
 // The region read must reach the movi list size: 1956 bytes are enough.
 TEST(StreamHeader, RegionReadOf1956BytesIsEnough) {
-    const auto file = writer::buildRecording(writer::RecordingSpec{});
+    const auto file = writer::buildRecording(writer::RecordingPlan{});
     ComponentUnderTest c(file);
     c.open();
     c.format->GetFileHeader();
@@ -308,9 +308,9 @@ TEST(StreamHeader, IndexWithFewerEntriesThanFramesDeliversTheEntriesItHolds) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        writer::RecordingSpec spec;
-        spec.indexEntryCount = test.entriesWritten;
-        ComponentUnderTest c(spec);
+        writer::RecordingPlan plan;
+        plan.indexEntryCount = test.entriesWritten;
+        ComponentUnderTest c(plan);
         if (test.bodyDelivered) {
             c.host.file().addFault({.op = Op::Read,
                                     .nth = 4,
@@ -344,7 +344,7 @@ TEST(StreamHeader, IndexWithFewerEntriesThanFramesDeliversTheEntriesItHolds) {
 // stream header says so, the chain runs on the file's own movi list size,
 // there is no frame to deliver and no period to seek by.
 TEST(StreamHeader, BeforeAnyFileHeaderTheValuesAreZero) {
-    ComponentUnderTest c(writer::RecordingSpec{});
+    ComponentUnderTest c(writer::RecordingPlan{});
     c.open();
     const auto& answer = askStreamHeader(c);
     EXPECT_EQ(answer.status, rma::PNR_OK);

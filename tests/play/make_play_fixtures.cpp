@@ -10,8 +10,8 @@
 
 namespace {
 
-using zevr::writer::FrameSpec;
-using zevr::writer::RecordingSpec;
+using zevr::writer::FramePlan;
+using zevr::writer::RecordingPlan;
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -23,8 +23,8 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 // Frames that start like JPEG pictures (FF D8) and end like them (FF D9).
-std::vector<FrameSpec> jpegFrames(std::size_t count) {
-    std::vector<FrameSpec> frames(count);
+std::vector<FramePlan> jpegFrames(std::size_t count) {
+    std::vector<FramePlan> frames(count);
     for (std::size_t k = 0; k < count; ++k) {
         std::vector<std::uint8_t> data(300 + 211 * k);
         for (std::size_t i = 0; i < data.size(); ++i) {
@@ -51,11 +51,11 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     try {
         // Sixteen frames of 100 to 655 bytes, odd and even; key frames 0 and 8.
-        const RecordingSpec good;
+        const RecordingPlan good;
         files.emplace_back("good.zevr", buildRecording(good));
 
         // Many frames across many fragments, a key frame every 25, some uncompressed.
-        RecordingSpec longer;
+        RecordingPlan longer;
         longer.frames = zevr::writer::makeFrames(120, 1471, 25);
         for (std::size_t k = 0; k < longer.frames.size(); k += 7) {
             longer.frames[k].chunkId = "00db";
@@ -64,40 +64,40 @@ int main(int argc, char** argv) {
         longer.prerollMs = 500;
         files.emplace_back("long.zevr", buildRecording(longer));
 
-        RecordingSpec jpeg;
+        RecordingPlan jpeg;
         jpeg.frames = jpegFrames(6);
         files.emplace_back("jpeg.zevr", buildRecording(jpeg));
 
-        RecordingSpec empty;
+        RecordingPlan empty;
         empty.frames.clear();
         files.emplace_back("no-frames.zevr", buildRecording(empty));
 
-        RecordingSpec badSignature;
+        RecordingPlan badSignature;
         badSignature.signature = "ZVRX";
         files.emplace_back("bad-signature.zevr", buildRecording(badSignature));
 
-        RecordingSpec badIndex;
+        RecordingPlan badIndex;
         badIndex.indexId = "idx2";
         files.emplace_back("bad-index-id.zevr", buildRecording(badIndex));
 
-        RecordingSpec badChunk;
+        RecordingPlan badChunk;
         badChunk.frames[5].chunkId = "01wb";
         files.emplace_back("bad-frame-chunk-id.zevr", buildRecording(badChunk));
 
         // Cut inside the frames: the index behind them is gone.
-        RecordingSpec truncated;
+        RecordingPlan truncated;
         truncated.truncateAt = zevr::writer::frameChunkOffsets(truncated)[6] + 40;
         files.emplace_back("truncated.zevr", buildRecording(truncated));
 
         // Cut inside the main header.
-        RecordingSpec truncatedHeader;
+        RecordingPlan truncatedHeader;
         truncatedHeader.truncateAt = 60;
         files.emplace_back("truncated-header.zevr", buildRecording(truncatedHeader));
 
         // The index claims frame 15 runs to the end of the file, so frame 16
         // is read where the file has no byte left.
-        RecordingSpec pastEnd;
-        pastEnd.frames.push_back(FrameSpec{});
+        RecordingPlan pastEnd;
+        pastEnd.frames.push_back(FramePlan{});
         pastEnd.frames.back().length = 50;
         pastEnd.frames[15].indexLength = 100000;
         files.emplace_back("read-past-end.zevr", buildRecording(pastEnd));

@@ -22,9 +22,9 @@ const std::string kRefused = "result " + std::to_string(rma::PNR_UNEXPECTED);
 const std::string kOutOfMemory = std::to_string(rma::PNR_OUTOFMEMORY);
 
 std::vector<std::uint8_t> recording() {
-    writer::RecordingSpec spec;  // sixteen frames of one and two fragments, key frames 0 and 8
-    spec.prerollMs = 500;
-    return writer::buildRecording(spec);
+    writer::RecordingPlan plan;  // sixteen frames of one and two fragments, key frames 0 and 8
+    plan.prerollMs = 500;
+    return writer::buildRecording(plan);
 }
 
 struct Expected {

@@ -36,25 +36,25 @@ using Mode = host::MemoryFileObject::Mode;
 constexpr unsigned kComponents = 256;
 constexpr std::size_t kPacketRequestsAtMost = 400;
 
-writer::RecordingSpec recordingFor(unsigned component) {
-    writer::RecordingSpec spec;
+writer::RecordingPlan recordingFor(unsigned component) {
+    writer::RecordingPlan plan;
     const std::size_t frames = 6 + component % 23;
-    spec.frames = writer::makeFrames(frames, 0, 1 + component % 5);
+    plan.frames = writer::makeFrames(frames, 0, 1 + component % 5);
     for (std::size_t k = 0; k < frames; ++k) {
-        spec.frames[k].length = static_cast<std::uint32_t>((component * 131 + k * 977) % 1400);
+        plan.frames[k].length = static_cast<std::uint32_t>((component * 131 + k * 977) % 1400);
         if ((component + k) % 9 == 0) {
-            spec.frames[k].chunkId = "00db";
+            plan.frames[k].chunkId = "00db";
         }
     }
     if (component % 5 == 1) {
-        spec.frames[frames / 3].length = 0;
+        plan.frames[frames / 3].length = 0;
     }
     if (component % 11 == 5) {
-        spec.frames[frames / 2].chunkId = "01wb";  // not a frame chunk of this stream
+        plan.frames[frames / 2].chunkId = "01wb";  // not a frame chunk of this stream
     }
-    spec.microSecPerFrame = 33'333 + component * 1000;
-    spec.prerollMs = component * 10;
-    return spec;
+    plan.microSecPerFrame = 33'333 + component * 1000;
+    plan.prerollMs = component * 10;
+    return plan;
 }
 
 struct HostKind {
@@ -124,7 +124,7 @@ struct Together {
 // rest from there, a seek to the start and a few packets, Close and the last
 // Release.
 Playback play(const std::vector<std::uint8_t>& file, unsigned component, Together together) {
-    const writer::RecordingSpec spec = recordingFor(component);
+    const writer::RecordingPlan plan = recordingFor(component);
     const HostKind kind = hostFor(component);
     host::HostOptions options;
     options.mode = kind.mode;
@@ -182,7 +182,7 @@ Playback play(const std::vector<std::uint8_t>& file, unsigned component, Togethe
     request("GetStreamHeader 0", format->GetStreamHeader(0));
     toTheEnd();
     const rma::UINT32 middle =
-        static_cast<rma::UINT32>(spec.microSecPerFrame / 1000 * (spec.frames.size() / 2));
+        static_cast<rma::UINT32>(plan.microSecPerFrame / 1000 * (plan.frames.size() / 2));
     request("Seek " + std::to_string(middle), format->Seek(middle));
     toTheEnd();
     request("Seek 0", format->Seek(0));

@@ -65,7 +65,7 @@ std::vector<Query> queries() {
 // A component opened with both headers, its three faces, and the host
 // around it. The creation reference is the test's.
 struct SharedComponent {
-    SharedComponent() : host(writer::buildRecording(writer::RecordingSpec{})) {
+    SharedComponent() : host(writer::buildRecording(writer::RecordingPlan{})) {
         RMACreateInstance(&unknown);
         faces[kPlugin] = static_cast<rma::IRMAPlugin*>(unknown);
         for (const auto& [face, iid] : {std::pair{kFormat, &rma::IID_IRMAFileFormatObject},

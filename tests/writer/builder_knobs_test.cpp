@@ -17,7 +17,7 @@ using testing::u32At;
 
 struct KnobCase {
     const char* name;
-    std::function<void(RecordingSpec&)> change;
+    std::function<void(RecordingPlan&)> change;
     std::function<void(const Bytes& file, const Bytes& plain)> check;
 };
 
@@ -28,10 +28,10 @@ void PrintTo(const KnobCase& testCase, std::ostream* out) {
 class BuilderKnob : public ::testing::TestWithParam<KnobCase> {};
 
 TEST_P(BuilderKnob, ChangesOnlyWhatItNames) {
-    const RecordingSpec plainSpec;
-    RecordingSpec spec;
-    GetParam().change(spec);
-    GetParam().check(buildRecording(spec), buildRecording(plainSpec));
+    const RecordingPlan plainPlan;
+    RecordingPlan plan;
+    GetParam().change(plan);
+    GetParam().check(buildRecording(plan), buildRecording(plainPlan));
 }
 
 // Offset of the default index chunk.
@@ -41,10 +41,10 @@ std::uint64_t indexAt(const Bytes& file) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuilderKnob,
-    ::testing::Values(KnobCase{"signature", [](RecordingSpec& s) { s.signature = "zvr "; },
+    ::testing::Values(KnobCase{"signature", [](RecordingPlan& s) { s.signature = "zvr "; },
                                [](const Bytes& f, const Bytes&) { EXPECT_EQ(codeAt(f, 72), "zvr "); }},
                       KnobCase{"version_and_reserved_bytes",
-                               [](RecordingSpec& s) {
+                               [](RecordingPlan& s) {
                                    s.versionMajor = 2;
                                    s.versionMinor = 255;
                                    s.reservedByte78 = 0xAB;
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                [](const Bytes& f, const Bytes&) { EXPECT_EQ(u32At(f, 76), 0xCDABFF02u); }},
                       KnobCase{"preroll_period_size",
-                               [](RecordingSpec& s) {
+                               [](RecordingPlan& s) {
                                    s.prerollMs = 1500;
                                    s.microSecPerFrame = 999;
                                    s.width = 7;
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(u32At(f, 68), 9u);
                                }},
                       KnobCase{"total_frames_and_riff_size",
-                               [](RecordingSpec& s) {
+                               [](RecordingPlan& s) {
                                    s.totalFramesOverride = 300;
                                    s.riffSizeOverride = 1000000;
                                },
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(f.size(), plain.size());
                                }},
                       KnobCase{"frame_chunk_id_and_size_word",
-                               [](RecordingSpec& s) {
+                               [](RecordingPlan& s) {
                                    s.frames[1].chunkId = "01wb";
                                    s.frames[1].chunkSizeOverride = 5;
                                },
@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        << "the index keeps the real length";
                                }},
                       KnobCase{"explicit_frame_data",
-                               [](RecordingSpec& s) {
-                                   s.frames = {FrameSpec{}};
+                               [](RecordingPlan& s) {
+                                   s.frames = {FramePlan{}};
                                    s.frames[0].data = {1, 2, 3};
                                    s.frames[0].keyFrame = true;
                                },
@@ -97,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(u32At(f, 2056), 0x00030201u) << "data and pad byte";
                                    EXPECT_EQ(codeAt(f, 2060), "idx1");
                                }},
-                      KnobCase{"movi_size_moves_nothing", [](RecordingSpec& s) { s.moviSizeOverride = 12; },
+                      KnobCase{"movi_size_moves_nothing", [](RecordingPlan& s) { s.moviSizeOverride = 12; },
                                [](const Bytes& f, const Bytes& plain) {
                                    EXPECT_EQ(u32At(f, 2040), 12u);
                                    EXPECT_EQ(codeAt(f, 2044 + u32At(plain, 2040)), "idx1");
                                }},
                       KnobCase{"index_id_and_size",
-                               [](RecordingSpec& s) {
+                               [](RecordingPlan& s) {
                                    s.indexId = "idx2";
                                    s.indexSizeOverride = 0xFFFFFFFF;
                                },
@@ -112,13 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(u32At(f, indexAt(f) + 4), 0xFFFFFFFFu);
                                    EXPECT_EQ(f.size(), plain.size());
                                }},
-                      KnobCase{"short_index", [](RecordingSpec& s) { s.indexEntryCount = 3; },
+                      KnobCase{"short_index", [](RecordingPlan& s) { s.indexEntryCount = 3; },
                                [](const Bytes& f, const Bytes&) {
                                    EXPECT_EQ(u32At(f, indexAt(f) + 4), 48u);
                                    EXPECT_EQ(f.size(), indexAt(f) + 8 + 48);
                                }},
                       KnobCase{"index_entry_fields",
-                               [](RecordingSpec& s) {
+                               [](RecordingPlan& s) {
                                    s.frames[2].indexOffset = 4;
                                    s.frames[2].indexLength = 1;
                                    s.frames[2].indexFlags = 0x01;
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    EXPECT_EQ(u32At(f, entry + 8), 4u);
                                    EXPECT_EQ(u32At(f, entry + 12), 1u);
                                }},
-                      KnobCase{"truncation", [](RecordingSpec& s) { s.truncateAt = 2040; },
+                      KnobCase{"truncation", [](RecordingPlan& s) { s.truncateAt = 2040; },
                                [](const Bytes& f, const Bytes& plain) {
                                    ASSERT_EQ(f.size(), 2040u);
                                    EXPECT_TRUE(std::equal(f.begin(), f.end(), plain.begin()));
@@ -137,16 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BuilderFrames, OffsetsAndGeneratedContentMatchTheFile) {
-    const RecordingSpec spec;
-    const Bytes file = buildRecording(spec);
-    const auto offsets = frameChunkOffsets(spec);
-    ASSERT_EQ(offsets.size(), spec.frames.size());
+    const RecordingPlan plan;
+    const Bytes file = buildRecording(plan);
+    const auto offsets = frameChunkOffsets(plan);
+    ASSERT_EQ(offsets.size(), plan.frames.size());
     for (std::size_t k = 0; k < offsets.size(); ++k) {
-        const Bytes data = frameData(spec.frames[k], k);
+        const Bytes data = frameData(plan.frames[k], k);
         EXPECT_EQ(u32At(file, offsets[k] + 4), data.size());
         EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + offsets[k] + 8)) << "frame " << k;
     }
-    EXPECT_NE(frameData(spec.frames[0], 0), frameData(spec.frames[0], 1)) << "frames differ by number";
+    EXPECT_NE(frameData(plan.frames[0], 0), frameData(plan.frames[0], 1)) << "frames differ by number";
 }
 
 }  // namespace

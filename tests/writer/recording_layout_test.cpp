@@ -162,18 +162,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BuilderLayout, DefaultsMakeAValidRecording) {
-    const RecordingSpec spec;
+    const RecordingPlan plan;
     Expected expected{66666, 1, 0, 0, {}};
-    for (std::size_t k = 0; k < spec.frames.size(); ++k) {
-        expected.frames.push_back({"00dc", frameData(spec.frames[k], k), spec.frames[k].keyFrame});
+    for (std::size_t k = 0; k < plan.frames.size(); ++k) {
+        expected.frames.push_back({"00dc", frameData(plan.frames[k], k), plan.frames[k].keyFrame});
     }
     ASSERT_TRUE(expected.frames.front().key);
-    const Bytes file = buildRecording(spec);
+    const Bytes file = buildRecording(plan);
     expectLayout(file, expected);
     EXPECT_EQ(u32At(file, 64), 320u);
     EXPECT_EQ(u32At(file, 68), 240u);
     // Duration plus preroll reaches a whole second.
-    EXPECT_GE(spec.frames.size() * (66666 / 1000), 1000u);
+    EXPECT_GE(plan.frames.size() * (66666 / 1000), 1000u);
 }
 
 TEST(WriterLayout, StreamCountsAreCorrectedOnFinish) {

@@ -11,8 +11,8 @@ namespace zevr::writer {
 using detail::appendFourCC;
 using detail::appendU32;
 
-std::vector<FrameSpec> makeFrames(std::size_t count, std::uint32_t length, std::size_t keyInterval) {
-    std::vector<FrameSpec> frames(count);
+std::vector<FramePlan> makeFrames(std::size_t count, std::uint32_t length, std::size_t keyInterval) {
+    std::vector<FramePlan> frames(count);
     for (std::size_t k = 0; k < count; ++k) {
         frames[k].length = length;
         frames[k].keyFrame = k == 0 || (keyInterval != 0 && k % keyInterval == 0);
@@ -20,8 +20,8 @@ std::vector<FrameSpec> makeFrames(std::size_t count, std::uint32_t length, std::
     return frames;
 }
 
-std::vector<FrameSpec> RecordingSpec::defaultFrames() {
-    std::vector<FrameSpec> frames = makeFrames(16, 0, 8);
+std::vector<FramePlan> RecordingPlan::defaultFrames() {
+    std::vector<FramePlan> frames = makeFrames(16, 0, 8);
     for (std::size_t k = 0; k < frames.size(); ++k)
         frames[k].length = static_cast<std::uint32_t>(100 + 37 * k);
     return frames;
@@ -33,47 +33,47 @@ std::uint8_t generatedFrameByte(std::size_t frame, std::size_t i) {
     return static_cast<std::uint8_t>(i * 131 + (i >> 8) * 7 + frame * 29 + 1);
 }
 
-std::vector<std::uint8_t> frameData(const FrameSpec& frame, std::size_t frameNumber) {
+std::vector<std::uint8_t> frameData(const FramePlan& frame, std::size_t frameNumber) {
     if (!frame.length) return frame.data;
     std::vector<std::uint8_t> data(*frame.length);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = generatedFrameByte(frameNumber, i);
     return data;
 }
 
-std::vector<std::uint32_t> frameChunkOffsets(const RecordingSpec& spec) {
+std::vector<std::uint32_t> frameChunkOffsets(const RecordingPlan& plan) {
     std::vector<std::uint32_t> offsets;
     std::uint64_t position = layout::kFirstFrameOffset;
-    for (const FrameSpec& frame : spec.frames) {
+    for (const FramePlan& frame : plan.frames) {
         offsets.push_back(static_cast<std::uint32_t>(position));
         position += layout::chunkFootprint(frame.length ? *frame.length : frame.data.size());
     }
     return offsets;
 }
 
-std::vector<std::uint8_t> buildRecording(const RecordingSpec& spec) {
-    const auto frameCount = static_cast<std::uint32_t>(spec.frames.size());
+std::vector<std::uint8_t> buildRecording(const RecordingPlan& plan) {
+    const auto frameCount = static_cast<std::uint32_t>(plan.frames.size());
     HeaderRegionFields fields;
-    fields.main.microSecPerFrame = spec.microSecPerFrame;
-    fields.main.totalFrames = spec.totalFramesOverride.value_or(frameCount);
-    fields.main.width = spec.width;
-    fields.main.height = spec.height;
-    fields.main.signature = spec.signature;
-    fields.main.versionMajor = spec.versionMajor;
-    fields.main.versionMinor = spec.versionMinor;
-    fields.main.reservedByte78 = spec.reservedByte78;
-    fields.main.reservedByte79 = spec.reservedByte79;
-    fields.main.prerollMs = spec.prerollMs;
-    fields.streamHeader = spec.streamHeader.value_or(
-        makeVideoStreamHeader("MJPG", spec.microSecPerFrame, frameCount, spec.width, spec.height));
-    fields.streamFormat = spec.streamFormat.value_or(makeBitmapInfoHeader("MJPG", spec.width, spec.height));
+    fields.main.microSecPerFrame = plan.microSecPerFrame;
+    fields.main.totalFrames = plan.totalFramesOverride.value_or(frameCount);
+    fields.main.width = plan.width;
+    fields.main.height = plan.height;
+    fields.main.signature = plan.signature;
+    fields.main.versionMajor = plan.versionMajor;
+    fields.main.versionMinor = plan.versionMinor;
+    fields.main.reservedByte78 = plan.reservedByte78;
+    fields.main.reservedByte79 = plan.reservedByte79;
+    fields.main.prerollMs = plan.prerollMs;
+    fields.streamHeader = plan.streamHeader.value_or(
+        makeVideoStreamHeader("MJPG", plan.microSecPerFrame, frameCount, plan.width, plan.height));
+    fields.streamFormat = plan.streamFormat.value_or(makeBitmapInfoHeader("MJPG", plan.width, plan.height));
 
     // Frames and index first; the header region, which carries their sizes, goes in front.
     std::vector<std::uint8_t> body;
     std::vector<std::uint8_t> index;
     const std::size_t entriesWritten =
-        std::min(spec.indexEntryCount.value_or(spec.frames.size()), spec.frames.size());
-    for (std::size_t k = 0; k < spec.frames.size(); ++k) {
-        const FrameSpec& frame = spec.frames[k];
+        std::min(plan.indexEntryCount.value_or(plan.frames.size()), plan.frames.size());
+    for (std::size_t k = 0; k < plan.frames.size(); ++k) {
+        const FramePlan& frame = plan.frames[k];
         const std::vector<std::uint8_t> data = frameData(frame, k);
         const auto length = static_cast<std::uint32_t>(data.size());
         const auto chunkOffset = static_cast<std::uint32_t>(layout::kFirstFrameOffset + body.size());
@@ -90,22 +90,22 @@ std::vector<std::uint8_t> buildRecording(const RecordingSpec& spec) {
             appendU32(index, frame.indexLength.value_or(length));
         }
     }
-    body.insert(body.end(), spec.moviTrailer.begin(), spec.moviTrailer.end());
-    fields.moviSize = spec.moviSizeOverride.value_or(static_cast<std::uint32_t>(4 + body.size()));
+    body.insert(body.end(), plan.moviTrailer.begin(), plan.moviTrailer.end());
+    fields.moviSize = plan.moviSizeOverride.value_or(static_cast<std::uint32_t>(4 + body.size()));
 
-    appendFourCC(body, spec.indexId);
-    appendU32(body, spec.indexSizeOverride.value_or(static_cast<std::uint32_t>(index.size())));
+    appendFourCC(body, plan.indexId);
+    appendU32(body, plan.indexSizeOverride.value_or(static_cast<std::uint32_t>(index.size())));
     body.insert(body.end(), index.begin(), index.end());
-    body.insert(body.end(), spec.trailer.begin(), spec.trailer.end());
+    body.insert(body.end(), plan.trailer.begin(), plan.trailer.end());
 
     const std::uint64_t fileLength = layout::kHeaderRegionSize + body.size();
-    fields.riffSize = spec.riffSizeOverride.value_or(static_cast<std::uint32_t>(fileLength - 8));
+    fields.riffSize = plan.riffSizeOverride.value_or(static_cast<std::uint32_t>(fileLength - 8));
     auto region = encodeHeaderRegion(fields);
     if (!region) throw std::invalid_argument("stream chunks do not fit in front of the movi list");
 
     std::vector<std::uint8_t> file = std::move(*region);
     file.insert(file.end(), body.begin(), body.end());
-    if (spec.truncateAt && *spec.truncateAt < file.size()) file.resize(*spec.truncateAt);
+    if (plan.truncateAt && *plan.truncateAt < file.size()) file.resize(*plan.truncateAt);
     return file;
 }
 
