@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ enum class Ending {
     Refused,      // the file header is answered with PNR_INVALID_FILE after the report
     NoIndex,      // the report, StreamDone, then the stream header's failed answer
     StreamError,  // frames play, then the report and StreamDone
-    Clean,        // frames play to StreamDone without a report; exit status 0
+    Clean,        // frames play to StreamDone without a report; exit status 0 unless
+                  // they end short of the duration, which the warning tells
 };
 
 struct Outcome {
@@ -209,7 +211,8 @@ std::vector<SizeField> sizeFields() {
 std::vector<Row> rows() {
     std::vector<Row> table = {
         // --- each limit of the layout broken ---
-        // The frames that the index holds play, and the stream ends.
+        // The frames that the index holds play, and the stream ends short of
+        // its duration.
         {"index with fewer entries than the frame count",
          [](RecordingPlan& s) { s.indexEntryCount = 10; },
          nullptr,
@@ -459,6 +462,39 @@ void appendFrames(std::vector<Json>& events, const RecordingPlan& plan, const By
     }
 }
 
+// The warning that a stream which stops short of the duration its stream
+// header announces ends with: the frames played, frame 0 first, end one
+// frame period after the last one's time. With nothing played the stream got
+// no further than where delivery was to start, the time a seek asked for or
+// 0; frame 0 alone shows no frame step and may last the whole duration.
+std::optional<Json> earlyEndEvent(const Row& row, const Bytes& file) {
+    const Outcome& outcome = row.outcome;
+    const std::uint32_t period = u32At(file, 32) / 1000;
+    const std::uint32_t duration = period * u32At(file, 48);
+    std::uint64_t ended = 0;
+    Json step = nullptr;
+    if (outcome.frames == 1) {
+        return std::nullopt;
+    }
+    if (outcome.frames > 1) {
+        ended = std::uint64_t{period} * outcome.frames;
+        step = period;
+    } else if (const auto seek = std::find(row.options.begin(), row.options.end(), "--seek");
+               seek != row.options.end()) {
+        ended = std::stoul(*(seek + 1));
+    }
+    if (ended >= duration) {
+        return std::nullopt;
+    }
+    Json line = event("warning");
+    line["text"] = "Stream ended at " + std::to_string(ended) + " ms of the " + std::to_string(duration) +
+                   " ms the stream header announces";
+    line["endedAt"] = ended;
+    line["duration"] = duration;
+    line["frameStep"] = step;
+    return line;
+}
+
 // Every event after init-done.
 std::vector<Json> expectedExchange(const Row& row, const RecordingPlan& plan, const Bytes& file) {
     const Outcome& outcome = row.outcome;
@@ -488,6 +524,9 @@ std::vector<Json> expectedExchange(const Row& row, const RecordingPlan& plan, co
         events.push_back(errorEvent(outcome.report));
     }
     events.push_back(streamDone());
+    if (std::optional<Json> warning = earlyEndEvent(row, file)) {
+        events.push_back(std::move(*warning));
+    }
     return events;
 }
 
@@ -606,7 +645,9 @@ TEST_P(MalformedRecording, EndsAsItsFaultDefines) {
         if (syncIo) {
             options.push_back("--sync-io");
         }
-        checkPlay(playEvents(ZEVR_PLAY_PATH, options, path), exchange, row.outcome.ending == Ending::Clean);
+        // A stream that ends short of its duration is no clean run either.
+        const bool clean = row.outcome.ending == Ending::Clean && exchange.back()["event"] != "warning";
+        checkPlay(playEvents(ZEVR_PLAY_PATH, options, path), exchange, clean);
     }
 }
 

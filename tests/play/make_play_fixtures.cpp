@@ -72,6 +72,20 @@ int main(int argc, char** argv) {
         empty.frames.clear();
         files.emplace_back("no-frames.zevr", buildRecording(empty));
 
+        // Cut inside the index: 50 of the 120 entries arrive whole.
+        RecordingPlan cutIndex = longer;
+        cutIndex.truncateAt = buildRecording(longer).size() - 16 * 70 + 5;
+        files.emplace_back("cut-index.zevr", buildRecording(cutIndex));
+
+        // The index lacks the last frame's entry.
+        RecordingPlan lastMissing;
+        lastMissing.indexEntryCount = lastMissing.frames.size() - 1;
+        files.emplace_back("last-frame-missing.zevr", buildRecording(lastMissing));
+
+        RecordingPlan oneFrame;
+        oneFrame.frames.resize(1);
+        files.emplace_back("one-frame.zevr", buildRecording(oneFrame));
+
         RecordingPlan badSignature;
         badSignature.signature = "ZVRX";
         files.emplace_back("bad-signature.zevr", buildRecording(badSignature));

@@ -2,10 +2,11 @@
 """Runs zevr-play as a user would and checks what it prints against the
 recording itself, read here independently of the module.
 
-usage: play_test.py PLAYER FIXTURES SAMPLE FAKES MODULE_SUFFIX EMULATOR CASE
+usage: play_test.py PLAYER FIXTURES SAMPLE FAKES MODULE_SUFFIX EMULATOR MUX CASE
 
 EMULATOR is the command, its words joined by "|", that runs PLAYER in a
-cross build (Wine); empty otherwise.
+cross build (Wine); empty otherwise. MUX is zevr-mux, for the cases that
+play its recordings; empty where it is not built.
 """
 import json
 import os
@@ -14,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-PLAYER, FIXTURES, SAMPLE, FAKES, MODULE_SUFFIX, EMULATOR, CASE = sys.argv[1:8]
+PLAYER, FIXTURES, SAMPLE, FAKES, MODULE_SUFFIX, EMULATOR, MUX, CASE = sys.argv[1:9]
 RUN_PLAYER = [word for word in EMULATOR.split("|") if word] + [PLAYER]
 
 STREAM_HEADER_KEYS = ["StreamNumber", "Duration", "AvgBitRate", "Preroll", "Width", "Height",
@@ -64,7 +65,10 @@ class Recording:
         index_at = 2044 + movi_size
         check(b[index_at:index_at + 4] == b"idx1", "%s has no index" % path)
         size, = struct.unpack_from("<I", b, index_at + 4)
-        self.entries = [struct.unpack_from("<4sIII", b, index_at + 8 + 16 * k) for k in range(size // 16)]
+        # A file cut inside its index holds fewer whole entries than it announces.
+        held = min(size, len(b) - index_at - 8) // 16
+        self.entries = [struct.unpack_from("<4sIII", b, index_at + 8 + 16 * k) for k in range(held)]
+        self.duration = self.period * self.total_frames
 
     def frame_bytes(self, k):
         _, _, offset, length = self.entries[k]
@@ -198,9 +202,89 @@ def case_corrupt_recordings():
                 check(after == ["stream-done", "stream-header"], "%s: %s after the report" % (name, after))
                 check(evs[-1]["status"] == "PNR_INVALID_FILE", "%s: %s" % (name, evs[-1]))
             else:
-                check(after == ["stream-done"], "%s: %s after the report" % (name, after))
+                # The frames before the fault end short of the duration.
+                check(after == ["stream-done", "warning"], "%s: %s after the report" % (name, after))
         status, out, _ = run(fixture(name))
         check(status == 1 and text in out, "%s: the summary does not show %r:\n%s" % (name, text, out))
+
+
+def early_end_text(ended, duration):
+    return "Stream ended at %d ms of the %d ms the stream header announces" % (ended, duration)
+
+
+def check_early_end(path, rec, first_frame, *args):
+    """The frames the index holds from first_frame on play, and every output
+    says where they end, short of the duration the stream header announces."""
+    ended = len(rec.entries) * rec.period
+    check(ended < rec.duration, "%s: the index holds every frame" % path)
+    warning = {"event": "warning", "text": early_end_text(ended, rec.duration), "endedAt": ended,
+               "duration": rec.duration, "frameStep": rec.period}
+    for mode in [[], ["--sync-io"]]:
+        _, evs, _ = events(*args, *mode, path, expect_status=1)
+        check([e["frame"] for e in evs if e["event"] == "frame"] == list(range(first_frame, len(rec.entries))),
+              "%s %s: frames played" % (path, args))
+        check(evs[-2:] == [{"event": "stream-done", "stream": 0}, warning],
+              "%s %s: the events end %s" % (path, args, evs[-2:]))
+        check(not [e for e in evs if e["event"] in ("error", "fragment-error", "host-error")],
+              "%s: errors reported" % path)
+    status, out, _ = run(*args, path)
+    check(status == 1 and "Warnings:       1\n  %s\n" % warning["text"] in out
+          and "Errors:         none" in out, "%s: the summary:\n%s" % (path, out))
+    status, out, _ = run("--json", *args, path)
+    doc = json.loads(out)
+    del warning["event"]
+    check(status == 1 and doc["exitStatus"] == 1 and doc["warnings"] == {"count": 1, "listed": [warning]},
+          "%s: --json warnings %s" % (path, doc["warnings"]))
+    status, out, err = run("--quiet", *args, path)
+    check(status == 1 and out == "" and err == "zevr-play: warning: %s\n" % warning["text"],
+          "%s: --quiet prints %r %r" % (path, out, err))
+
+
+def case_early_end():
+    cut = Recording(fixture("cut-index.zevr"))
+    check(len(cut.entries) == 50 and cut.total_frames == 120, "cut-index.zevr holds %d entries" % len(cut.entries))
+    check_early_end(fixture("cut-index.zevr"), cut, 0)
+    # After a seek, the frames from the key frame on show the step; a seek past
+    # the entries held lands on the last key frame among them.
+    for seek in ["1000", "3000"]:
+        check_early_end(fixture("cut-index.zevr"), cut, cut.key_frame_for(int(seek)), "--seek", seek)
+    # One frame short is already more than one frame step short.
+    missing = Recording(fixture("last-frame-missing.zevr"))
+    check(len(missing.entries) == missing.total_frames - 1, "last-frame-missing.zevr")
+    check_early_end(fixture("last-frame-missing.zevr"), missing, 0)
+
+
+def case_whole_stream_no_warning():
+    # Played to the end of the duration, from the start or from a seek; one
+    # frame, whose step nothing shows; no frames and a duration of 0.
+    for name, args in [("good.zevr", []), ("long.zevr", ["--seek", "4700"]), ("one-frame.zevr", []),
+                       ("no-frames.zevr", []), (SAMPLE, ["--seek", "3900"])]:
+        _, evs, _ = events(*args, fixture(name), expect_status=0)
+        check(evs[-1] == {"event": "stream-done", "stream": 0}, "%s: the last event %s" % (name, evs[-1]))
+        status, out, _ = run(*args, fixture(name))
+        check(status == 0 and "Warnings:       none\n" in out, "%s: the summary:\n%s" % (name, out))
+        status, out, _ = run("--json", *args, fixture(name))
+        check(status == 0 and json.loads(out)["warnings"] == {"count": 0, "listed": []}, "%s: --json" % name)
+
+
+def case_early_end_of_a_converted_recording():
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in.avi")
+        converted = os.path.join(folder, "converted.zevr")
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "2",
+                        "-c:v", "mjpeg", "-f", "avi", source], check=True)
+        subprocess.run([MUX, source, converted], check=True, capture_output=True)
+        whole = Recording(converted)
+        check(len(whole.entries) == whole.total_frames == 50, "zevr-mux wrote %d frames" % len(whole.entries))
+        _, evs, _ = events(converted, expect_status=0)
+        check(evs[-1] == {"event": "stream-done", "stream": 0}, "the whole recording: %s" % evs[-1])
+        # Cut inside index entry 30.
+        with open(converted, "rb") as f:
+            data = f.read()
+        cut = os.path.join(folder, "cut.zevr")
+        with open(cut, "wb") as f:
+            f.write(data[:len(data) - 16 * 20 + 7])
+        check_early_end(cut, Recording(cut), 0)
 
 
 def case_frames_before_a_broken_chunk():

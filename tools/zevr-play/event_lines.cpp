@@ -96,6 +96,12 @@ void EventLines::streamDone(rma::UINT16 stream) {
     write(line);
 }
 
+void EventLines::streamEndedEarly(const player::EarlyEnd& end) {
+    Json line = event("warning");
+    addEarlyEndFields(line, end);
+    write(line);
+}
+
 void EventLines::errorReport(const player::ErrorReport& report) {
     Json line = event("error");
     addErrorFields(line, report);

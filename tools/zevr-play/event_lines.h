@@ -23,6 +23,7 @@ public:
     void frame(const player::FrameView& frame) override;
     void fragmentFault(const player::FragmentFault& fault) override;
     void streamDone(rma::UINT16 stream) override;
+    void streamEndedEarly(const player::EarlyEnd& end) override;
     void errorReport(const player::ErrorReport& report) override;
     void hostError(const std::string& text) override;
 

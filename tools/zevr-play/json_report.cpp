@@ -77,6 +77,11 @@ Json jsonReport(const PlayReport& report, const PlayContext& context) {
     out["timeRange"] = range;
     out["streamDone"] = context.outcome.streamDone;
     out["stoppedAtLimit"] = context.outcome.stoppedAtLimit;
+    out["warnings"] = listJson(report.warnings, [](const player::EarlyEnd& end) {
+        Json item = Json::object();
+        addEarlyEndFields(item, end);
+        return item;
+    });
     out["errors"] = listJson(report.errors, [](const player::ErrorReport& error) {
         Json item = Json::object();
         addErrorFields(item, error);

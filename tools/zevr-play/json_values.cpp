@@ -79,6 +79,13 @@ void addFaultFields(Json& out, const player::FragmentFault& fault) {
     out["detail"] = fault.detail;
 }
 
+void addEarlyEndFields(Json& out, const player::EarlyEnd& end) {
+    out["text"] = player::earlyEndText(end);
+    out["endedAt"] = end.endedAt;
+    out["duration"] = end.duration;
+    out["frameStep"] = end.frameStep ? Json(*end.frameStep) : Json(nullptr);
+}
+
 std::string jsonLine(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -23,6 +23,7 @@ void addPluginFields(Json& out, const player::PluginInfo& info);
 void addFormatFields(Json& out, const player::FormatInfo& info);
 void addErrorFields(Json& out, const player::ErrorReport& report);
 void addFaultFields(Json& out, const player::FragmentFault& fault);
+void addEarlyEndFields(Json& out, const player::EarlyEnd& end);
 
 // One line of compact JSON; bytes that are not UTF-8 become U+FFFD.
 std::string jsonLine(const Json& value);

@@ -53,6 +53,9 @@ public:
     void streamDone(rma::UINT16 v) override {
         each([&](auto& o) { o.streamDone(v); });
     }
+    void streamEndedEarly(const player::EarlyEnd& v) override {
+        each([&](auto& o) { o.streamEndedEarly(v); });
+    }
     void errorReport(const player::ErrorReport& v) override {
         each([&](auto& o) { o.errorReport(v); });
     }

@@ -17,8 +17,9 @@ struct PlayContext {
     int exitStatus = 0;
 };
 
-// 0 when the recording played to StreamDone, or to the packet limit, with
-// no error report, no broken fragment and no fault of the exchange; else 1.
+// 0 when the recording played to StreamDone as far as its stream header
+// announces, or to the packet limit, with no error report, no broken
+// fragment and no fault of the exchange; else 1.
 int exitStatusFor(const player::PlayOutcome& outcome);
 
 }  // namespace zevr::player

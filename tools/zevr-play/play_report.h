@@ -55,6 +55,7 @@ public:
     void frame(const player::FrameView& frame) override;
     void fragmentFault(const player::FragmentFault& fault) override { fragmentFaults.add(fault); }
     void streamDone(rma::UINT16 stream) override { streamDones.push_back(stream); }
+    void streamEndedEarly(const player::EarlyEnd& end) override { warnings.add(end); }
     void errorReport(const player::ErrorReport& report) override { errors.add(report); }
     void hostError(const std::string& text) override { hostErrors.add(text); }
 
@@ -72,6 +73,7 @@ public:
     std::optional<rma::UINT32> firstTime;  // the earliest packet time
     rma::UINT32 lastTime = 0;              // the latest packet time
     std::vector<rma::UINT16> streamDones;
+    Capped<player::EarlyEnd> warnings;
     Capped<player::ErrorReport> errors;
     Capped<player::FragmentFault> fragmentFaults;
     Capped<std::string> hostErrors;

@@ -65,6 +65,7 @@ PlayOutcome Player::play(const PlayOptions& options) {
     requestDue_ = false;
     observePackets_ = observer_.wantsPackets();
     checker_ = FragmentChecker([this](const FragmentFault& fault) { observer_.fragmentFault(fault); });
+    streamEnd_ = {};
     fileObject_.setDelivery(options.delivery);
     if (!setUp()) {
         tearDown();
@@ -343,13 +344,19 @@ void Player::fileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* values) {
 }
 
 void Player::streamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* values) {
-    observer_.streamHeader(readHeader(status, values));
+    const Header header = readHeader(status, values);
+    observer_.streamHeader(header);
     if (!expect(Request::StreamHeader, "StreamHeaderReady")) {
         return;
     }
     if (status != rma::PNR_OK) {
         outcome_.failedAnswer = true;
         return;
+    }
+    for (const HeaderProperty& property : header.properties) {
+        if (property.name == "Duration" && property.kind == PooledValues::Kind::ULONG32) {
+            streamEnd_.announce(property.value);
+        }
     }
     schedule(Request::Seek);
 }
@@ -365,6 +372,7 @@ void Player::seekDone(rma::PN_RESULT status) {
     }
     // Delivery starts again at a key frame; what was held before is gone.
     checker_.restart();
+    streamEnd_.seekDone(time);
     ++seekIndex_;
     schedule(Request::Seek);
 }
@@ -402,6 +410,7 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
             frame = checker_.add(payload, own->time());
         }
         if (frame != nullptr) {
+            streamEnd_.frame(frame->frameNumber, frame->time);
             ++outcome_.frames;
             outcome_.frameBytes += frame->bytes.size();
             if (observePackets_) {
@@ -442,6 +451,10 @@ void Player::streamDone(rma::UINT16 stream) {
     }
     checker_.finish();
     outcome_.streamDone = true;
+    outcome_.earlyEnd = streamEnd_.streamDone();
+    if (outcome_.earlyEnd) {
+        observer_.streamEndedEarly(*outcome_.earlyEnd);
+    }
 }
 
 }  // namespace zevr::player

@@ -25,6 +25,7 @@
 #include "rma/file_format.h"
 #include "rma/plugin.h"
 #include "rma/ref_ptr.h"
+#include "stream_end_check.h"
 
 namespace zevr::player {
 
@@ -42,6 +43,8 @@ struct PlayOutcome {
     bool streamDone = false;      // the stream ended with StreamDone during playback
     bool stoppedAtLimit = false;  // maxPackets packets arrived
     bool failedAnswer = false;    // an answer carried a failure status
+    // The stream ended before the time its stream header announces.
+    std::optional<EarlyEnd> earlyEnd;
     std::size_t packets = 0;
     std::size_t packetBytes = 0;
     std::size_t frames = 0;
@@ -117,6 +120,7 @@ private:
     EventLoop loop_;
     RealFileObject fileObject_;
     FragmentChecker checker_;
+    StreamEndCheck streamEnd_;
 
     rma::RefPtr<rma::IUnknown> component_;
     rma::RefPtr<rma::IRMAPlugin> plugin_;

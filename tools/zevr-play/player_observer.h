@@ -13,6 +13,7 @@
 #include "fragment_checker.h"
 #include "pooled_values.h"
 #include "rma/types.h"
+#include "stream_end_check.h"
 
 namespace zevr::player {
 
@@ -77,6 +78,8 @@ public:
     virtual void frame(const FrameView&) {}
     virtual void fragmentFault(const FragmentFault&) {}
     virtual void streamDone(rma::UINT16) {}
+    // Told after the StreamDone that ended the stream short of its duration.
+    virtual void streamEndedEarly(const EarlyEnd&) {}
     virtual void errorReport(const ErrorReport&) {}
     // A fault of the exchange itself: an answer that never came or came
     // unasked, a refused request, an object the host cannot read.

@@ -164,6 +164,7 @@ std::string summaryText(const PlayReport& report, const PlayContext& context) {
     } else {
         out += "no StreamDone\n";
     }
+    listed(out, "Warnings", report.warnings, player::earlyEndText);
     listed(out, "Errors", report.errors, errorText);
     listed(out, "Broken packets", report.fragmentFaults, faultText);
     listed(out, "Host errors", report.hostErrors, [](const std::string& text) { return text; });
@@ -172,6 +173,9 @@ std::string summaryText(const PlayReport& report, const PlayContext& context) {
 
 std::string errorLines(const PlayReport& report) {
     std::string out;
+    for (const auto& end : report.warnings.first) {
+        out += "zevr-play: warning: " + player::earlyEndText(end) + "\n";
+    }
     for (const auto& error : report.errors.first) {
         out += "zevr-play: error: " + errorText(error) + "\n";
     }
