@@ -85,9 +85,9 @@ void Playback::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
     const std::span<const std::uint8_t> payload(buffer->GetBuffer(), buffer->GetSize());
     ++packets_;
     if (handling_ == PacketHandling::Check) {
-        if (const player::FrameView* frame = checker_.add(payload, own->time())) {
+        if (const host::FrameView* frame = checker_.add(payload, own->time())) {
             ++frames_;
-            frameBytes_ += frame->bytes.size();
+            frameBytes_ += frame->size;
             lastFrameNumber_ = frame->frameNumber;
         }
         return;

@@ -11,7 +11,7 @@
 
 #include "error_sink.h"
 #include "format_response.h"
-#include "fragment_checker.h"
+#include "host/fragment_checker.h"
 #include "host_context.h"
 #include "memory_file_object.h"
 #include "pooled_class_factory.h"
@@ -68,7 +68,7 @@ private:
     player::HostContext context_;
     player::FormatResponse response_;
     MemoryFileObject file_;
-    player::FragmentChecker checker_;
+    host::FragmentChecker checker_;
 
     rma::RefPtr<rma::IRMAPlugin> plugin_;
     rma::RefPtr<rma::IRMAFileFormatObject> format_;

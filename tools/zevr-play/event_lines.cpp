@@ -79,7 +79,7 @@ void EventLines::frame(const player::FrameView& frame) {
     Json line = event("frame");
     line["frame"] = frame.frameNumber;
     line["time"] = frame.time;
-    line["size"] = frame.bytes.size();
+    line["size"] = frame.size;
     line["uncompressed"] = frame.uncompressed ? 1 : 0;
     write(line);
 }

@@ -103,6 +103,8 @@ int run(int argc, char** argv) {
     options.maxPackets = command.maxPackets;
     options.delivery = command.syncIo ? player::RealFileObject::Delivery::Immediate
                                       : player::RealFileObject::Delivery::Deferred;
+    // Frame files need the frames' bytes; a decoder would too.
+    options.framesWanted = extractor != nullptr;
 
     player::PlayContext context;
     context.file = path;

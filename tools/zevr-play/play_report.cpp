@@ -32,7 +32,7 @@ void PlayReport::packet(const player::PacketView& packet) {
 
 void PlayReport::frame(const player::FrameView& frame) {
     ++frames;
-    frameBytes += frame.bytes.size();
+    frameBytes += frame.size;
     if (frame.uncompressed) {
         ++uncompressedFrames;
     }

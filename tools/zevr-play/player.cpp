@@ -64,7 +64,8 @@ PlayOutcome Player::play(const PlayOptions& options) {
     stopped_ = false;
     requestDue_ = false;
     observePackets_ = observer_.wantsPackets();
-    checker_ = FragmentChecker([this](const FragmentFault& fault) { observer_.fragmentFault(fault); });
+    checker_ = host::FragmentChecker([this](const FragmentFault& fault) { observer_.fragmentFault(fault); },
+                                     options.framesWanted);
     streamEnd_ = {};
     fileObject_.setDelivery(options.delivery);
     if (!setUp()) {
@@ -412,7 +413,7 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
         if (frame != nullptr) {
             streamEnd_.frame(frame->frameNumber, frame->time);
             ++outcome_.frames;
-            outcome_.frameBytes += frame->bytes.size();
+            outcome_.frameBytes += frame->size;
             if (observePackets_) {
                 observer_.frame(*frame);
             }

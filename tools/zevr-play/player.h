@@ -15,7 +15,7 @@
 #include "error_sink.h"
 #include "event_loop.h"
 #include "format_response.h"
-#include "fragment_checker.h"
+#include "host/fragment_checker.h"
 #include "host_context.h"
 #include "native_file.h"
 #include "player_observer.h"
@@ -34,6 +34,10 @@ struct PlayOptions {
     std::vector<rma::UINT32> seeks;
     std::optional<std::size_t> maxPackets;
     RealFileObject::Delivery delivery = RealFileObject::Delivery::Deferred;
+    // Whether anything uses the reassembled frames' bytes (frame files,
+    // decoding). Without it every fragment is checked all the same, but no
+    // frame byte is copied, and the observer's frames carry only their size.
+    bool framesWanted = false;
 };
 
 struct PlayOutcome {
@@ -119,7 +123,7 @@ private:
     FormatResponse response_;
     EventLoop loop_;
     RealFileObject fileObject_;
-    FragmentChecker checker_;
+    host::FragmentChecker checker_;
     StreamEndCheck streamEnd_;
 
     rma::RefPtr<rma::IUnknown> component_;

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "error_sink.h"
-#include "fragment_checker.h"
+#include "host/fragment_checker.h"
 #include "pooled_values.h"
 #include "rma/types.h"
 #include "stream_end_check.h"
 
 namespace zevr::player {
+
+using host::FragmentFault;
+using host::FrameView;
 
 struct PluginInfo {
     rma::PN_RESULT status = rma::PNR_OK;

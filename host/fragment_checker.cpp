@@ -1,6 +1,26 @@
-#include "fragment_checker.h"
+#include "host/fragment_checker.h"
 
-namespace zevr::player {
+namespace zevr::host {
+
+const char* violationName(Violation violation) noexcept {
+    switch (violation) {
+        case Violation::TooShort: return "TooShort";
+        case Violation::TooLong: return "TooLong";
+        case Violation::BadMarker: return "BadMarker";
+        case Violation::BadUncompressedFlag: return "BadUncompressedFlag";
+        case Violation::ZeroFragmentCount: return "ZeroFragmentCount";
+        case Violation::NoFrameBytes: return "NoFrameBytes";
+        case Violation::NumberOutOfOrder: return "NumberOutOfOrder";
+        case Violation::FrameNumberChanged: return "FrameNumberChanged";
+        case Violation::TimeChanged: return "TimeChanged";
+        case Violation::CountChanged: return "CountChanged";
+        case Violation::UncompressedChanged: return "UncompressedChanged";
+        case Violation::ShortInnerFragment: return "ShortInnerFragment";
+        case Violation::NewFrameBeforeComplete: return "NewFrameBeforeComplete";
+        case Violation::IncompleteAtEnd: return "IncompleteAtEnd";
+    }
+    return "?";
+}
 
 void FragmentChecker::fault(Violation violation, std::string detail) {
     ++faults_;
@@ -9,15 +29,15 @@ void FragmentChecker::fault(Violation violation, std::string detail) {
     }
 }
 
-const FrameView* FragmentChecker::addChecked(const host::DecodedFragment& decoded, std::size_t payloadSize,
+const FrameView* FragmentChecker::addChecked(const DecodedFragment& decoded, std::size_t payloadSize,
                                              std::uint32_t time) {
     if (!decoded.ok()) {
-        fault(decoded.error == host::FragmentError::TooShort ? Violation::TooShort : Violation::TooLong,
+        fault(decoded.error == FragmentError::TooShort ? Violation::TooShort : Violation::TooLong,
               std::to_string(payloadSize) + " bytes");
         inFrame_ = false;
         return nullptr;
     }
-    const host::Fragment& fragment = decoded.fragment;
+    const Fragment& fragment = decoded.fragment;
 
     // Every test is made for every fragment; the faults are told apart only
     // when one fails.
@@ -51,7 +71,7 @@ const FrameView* FragmentChecker::addChecked(const host::DecodedFragment& decode
     return append(fragment);
 }
 
-void FragmentChecker::reportMalformed(const host::Fragment& fragment) {
+void FragmentChecker::reportMalformed(const Fragment& fragment) {
     if (fragment.marker != 1) {
         fault(Violation::BadMarker, "marker " + std::to_string(fragment.marker));
     }
@@ -66,7 +86,7 @@ void FragmentChecker::reportMalformed(const host::Fragment& fragment) {
     }
 }
 
-void FragmentChecker::reportBreak(const host::Fragment& fragment, std::uint32_t time) {
+void FragmentChecker::reportBreak(const Fragment& fragment, std::uint32_t time) {
     if (fragment.fragmentNumber != nextNumber_) {
         fault(Violation::NumberOutOfOrder, "fragment " + std::to_string(fragment.fragmentNumber) + " where " +
                                                std::to_string(nextNumber_) + " was due");
@@ -89,25 +109,17 @@ void FragmentChecker::reportBreak(const host::Fragment& fragment, std::uint32_t 
     }
 }
 
-const FrameView* FragmentChecker::append(const host::Fragment& fragment) {
+const FrameView* FragmentChecker::append(const Fragment& fragment) {
     const bool last = fragment.fragmentNumber + 1u == fragmentCount_;
     const std::size_t n = fragment.frameBytes.size();
-    if (!last && n < host::kMaxFragmentFrameBytes) {
+    if (!last && n < kMaxFragmentFrameBytes) {
         fault(Violation::ShortInnerFragment, std::to_string(n) + " frame bytes in fragment " +
                                                  std::to_string(fragment.fragmentNumber) + " of " +
                                                  std::to_string(fragmentCount_));
         inFrame_ = false;
         return nullptr;
     }
-    // Fragments 0 to count - 1, in order, of at most 490 bytes each: the frame
-    // never outgrows the room made at its start. Tested all the same.
-    if (n > frameCapacity_ - frameSize_) {
-        reserveFrame(frameSize_ + n);
-    }
-    std::memcpy(frame_.get() + frameSize_, fragment.frameBytes.data(), n);
-    frameSize_ += n;
-    ++nextNumber_;
-    expectNumber();
+    take(fragment.frameBytes.data(), n);
     if (!last) {
         return nullptr;
     }
@@ -131,24 +143,20 @@ void FragmentChecker::startFrame(std::uint32_t frameNumber, bool uncompressed, s
     expected_[7] = static_cast<std::uint8_t>(frameNumber >> 8);
     expected_[8] = static_cast<std::uint8_t>(frameNumber >> 16);
     expected_[9] = static_cast<std::uint8_t>(frameNumber >> 24);
-    expectNumber();
+    expected_[4] = 0;
+    expected_[5] = 0;
     // Room for the whole frame at its start: no fragment of it grows the
     // buffer, and no frame does once the largest has been seen.
-    reserveFrame(std::size_t{count} * host::kMaxFragmentFrameBytes);
+    if (framesWanted_) {
+        reserveFrame(std::size_t{count} * kMaxFragmentFrameBytes);
+    }
 }
 
 // Grows the storage, keeping the bytes of the frame so far; never shrinks it.
-// Not zeroed: only the bytes copied in are ever read.
 void FragmentChecker::reserveFrame(std::size_t bytes) {
-    if (bytes <= frameCapacity_) {
-        return;
+    if (bytes > frame_.size()) {
+        frame_.resize(bytes);
     }
-    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[bytes]);
-    if (frameSize_ > 0) {
-        std::memcpy(grown.get(), frame_.get(), frameSize_);
-    }
-    frame_ = std::move(grown);
-    frameCapacity_ = bytes;
 }
 
 void FragmentChecker::finish() {
@@ -162,4 +170,4 @@ void FragmentChecker::finish() {
     }
 }
 
-}  // namespace zevr::player
+}  // namespace zevr::host

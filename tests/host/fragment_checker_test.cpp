@@ -1,4 +1,4 @@
-// zevr-play's fragment checker takes two short cuts: a fragment that
+// The fragment checker takes two short cuts: a fragment that
 // continues its frame is recognised by comparing its whole header with the
 // one it must carry, and a frame's first fragment is tested in place. Both
 // must decide exactly as the full tests do, which add() with a decoded
@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "fragment_checker.h"
+#include "host/fragment_checker.h"
 #include "host/fragment_reader.h"
 
 namespace zevr::test {
 namespace {
 
-using player::FragmentChecker;
-using player::FragmentFault;
-using player::FrameView;
+using host::FragmentChecker;
+using host::FragmentFault;
+using host::FrameView;
 
 struct Packet {
     std::vector<std::uint8_t> payload;
@@ -75,30 +75,57 @@ struct Outcome {
     std::vector<std::string> events;  // frames and faults, in the order they came
 };
 
-std::string describeFrame(const FrameView& frame) {
+// With `withBytes`, the frame's bytes too.
+std::string describeFrame(const FrameView& frame, bool withBytes = true) {
     std::string text = "frame " + std::to_string(frame.frameNumber) + " at " + std::to_string(frame.time) +
                        (frame.uncompressed ? " uncompressed" : "") + " of " +
-                       std::to_string(frame.fragmentCount) + ":";
-    for (std::uint8_t byte : frame.bytes) {
-        text += std::to_string(byte) + ",";
+                       std::to_string(frame.fragmentCount) + ", " + std::to_string(frame.size) + " bytes";
+    if (withBytes) {
+        text += ":";
+        for (std::uint8_t byte : frame.bytes) {
+            text += std::to_string(byte) + ",";
+        }
     }
     return text;
 }
 
 template <class Feed>
-Outcome run(const std::vector<Packet>& packets, Feed feed) {
+Outcome run(const std::vector<Packet>& packets, Feed feed, bool wantFrames = true) {
     Outcome outcome;
-    FragmentChecker checker([&](const FragmentFault& fault) {
-        outcome.events.push_back("fault " + std::string(host::violationName(fault.violation)) +
-                                 " at packet " + std::to_string(fault.packet) + ": " + fault.detail);
-    });
+    FragmentChecker checker(
+        [&](const FragmentFault& fault) {
+            outcome.events.push_back("fault " + std::string(host::violationName(fault.violation)) +
+                                     " at packet " + std::to_string(fault.packet) + ": " + fault.detail);
+        },
+        wantFrames);
     for (const Packet& packet : packets) {
         if (const FrameView* frame = feed(checker, packet)) {
-            outcome.events.push_back(describeFrame(*frame));
+            if (!wantFrames) {
+                EXPECT_TRUE(frame->bytes.empty());
+            }
+            outcome.events.push_back(describeFrame(*frame, wantFrames));
         }
     }
     checker.finish();
     return outcome;
+}
+
+Outcome runDirect(const std::vector<Packet>& packets, bool wantFrames) {
+    return run(
+        packets,
+        [](FragmentChecker& checker, const Packet& packet) {
+            return checker.add(packet.payload, packet.time);
+        },
+        wantFrames);
+}
+
+// The same outcome without the frames' bytes.
+Outcome withoutBytes(const Outcome& outcome) {
+    Outcome stripped;
+    for (const std::string& event : outcome.events) {
+        stripped.events.push_back(event.starts_with("frame") ? event.substr(0, event.find(':')) : event);
+    }
+    return stripped;
 }
 
 TEST(FragmentChecker, ShortCutsDecideAsTheFullTestsDo) {
@@ -121,6 +148,25 @@ TEST(FragmentChecker, ShortCutsDecideAsTheFullTestsDo) {
     // Both kinds of outcome were met often, so the comparison meant something.
     EXPECT_GT(frames, 1000u);
     EXPECT_GT(faults, 500u);
+}
+
+// A checker that copies no frame byte decides every fragment as one that
+// reassembles the frames, and tells each frame's size all the same.
+TEST(FragmentChecker, WithoutFramesChecksEveryFragmentAlike) {
+    std::mt19937 random(4711);
+    std::size_t frames = 0;
+    std::size_t faults = 0;
+    for (int stream = 0; stream < 200; ++stream) {
+        const std::vector<Packet> packets = streamWithFaults(random, 1 + random() % 12);
+        const Outcome full = runDirect(packets, true);
+        const Outcome sizesOnly = runDirect(packets, false);
+        ASSERT_EQ(sizesOnly.events, withoutBytes(full).events) << "stream " << stream;
+        for (const std::string& event : full.events) {
+            (event.starts_with("fault") ? faults : frames) += 1;
+        }
+    }
+    EXPECT_GT(frames, 500u);
+    EXPECT_GT(faults, 250u);
 }
 
 // The faults the short cuts must not let through, one fragment each, after

@@ -1,0 +1,183 @@
+// Reads the packets of stream 0 back as the renderer does: checks every
+// fragment header against the renderer's rules and, when frames are wanted,
+// reassembles them into one reused frame buffer. A fragment that breaks a
+// rule is reported to the fault handler and drops the frame it belongs to;
+// nothing in the packets can make the checker fail otherwise.
+//
+// The one implementation of those rules: the tests, zevr-play, the
+// benchmarks and the fuzzers all check packets through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/fragment_reader.h"
+
+namespace zevr::host {
+
+enum class Violation {
+    TooShort,                // fewer than 10 bytes
+    TooLong,                 // more than 500 bytes
+    BadMarker,               // byte 0 is not 1
+    BadUncompressedFlag,     // byte 1 is neither 0 nor 1
+    ZeroFragmentCount,       // a count of 0
+    NoFrameBytes,            // a fragment without frame bytes
+    NumberOutOfOrder,        // not the fragment number expected next
+    FrameNumberChanged,      // within one frame
+    TimeChanged,             // within one frame
+    CountChanged,            // within one frame
+    UncompressedChanged,     // within one frame
+    ShortInnerFragment,      // a fragment before the last with fewer than 490 frame bytes
+    NewFrameBeforeComplete,  // fragment 0 of a frame while another is incomplete
+    IncompleteAtEnd,         // finish() with a frame still incomplete
+};
+
+const char* violationName(Violation violation) noexcept;
+
+struct FragmentFault {
+    Violation violation;
+    std::size_t packet;  // 0-based position of the packet in the stream
+    std::string detail;
+};
+
+// A frame whose fragments all kept the rules. `bytes` holds its `size` bytes
+// when frames are wanted and is empty otherwise; it stays valid until the
+// next add().
+struct FrameView {
+    std::uint32_t frameNumber = 0;
+    std::uint32_t time = 0;
+    bool uncompressed = false;
+    std::uint16_t fragmentCount = 0;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> bytes;
+};
+
+class FragmentChecker {
+public:
+    using FaultHandler = std::function<void(const FragmentFault&)>;
+
+    // With `wantFrames` false every header and size is checked all the same,
+    // but no frame byte is copied.
+    explicit FragmentChecker(FaultHandler onFault = {}, bool wantFrames = true)
+        : onFault_(std::move(onFault)), framesWanted_(wantFrames) {}
+
+    // Takes the next packet's payload and time; returns the frame that this
+    // packet completed, or nullptr when it completed none. Inline: a fragment
+    // that continues the frame being reassembled, as all but the first of a
+    // frame do, is checked by comparing its whole header with the one it must
+    // carry; a frame's first fragment, where none is being reassembled, is
+    // tested field by field in place. Every other goes through the tests one
+    // by one.
+    const FrameView* add(std::span<const std::uint8_t> payload, std::uint32_t time) {
+        ++packets_;
+        const std::size_t size = payload.size();
+        if (size > kFragmentHeaderSize && size <= kMaxFragmentSize) {
+            const std::size_t n = size - kFragmentHeaderSize;
+            const std::uint8_t* bytes = payload.data();
+            if (inFrame_) {
+                const bool last = nextNumber_ + 1u == fragmentCount_;
+                if (time == time_ && (last || n == kMaxFragmentFrameBytes) &&
+                    std::memcmp(bytes, expected_, sizeof expected_) == 0) {
+                    take(bytes + kFragmentHeaderSize, n);
+                    return last ? complete() : nullptr;
+                }
+            } else {
+                const auto count = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+                if (bytes[0] == 1 && bytes[1] <= 1 && count != 0 && bytes[4] == 0 && bytes[5] == 0 &&
+                    (count == 1 || n == kMaxFragmentFrameBytes)) {
+                    const std::uint32_t frameNumber = bytes[6] | bytes[7] << 8 | bytes[8] << 16 |
+                                                      static_cast<std::uint32_t>(bytes[9]) << 24;
+                    startFrame(frameNumber, bytes[1] == 1, count, time);
+                    take(bytes + kFragmentHeaderSize, n);
+                    return count == 1 ? complete() : nullptr;
+                }
+            }
+        }
+        return addChecked(decodeFragment(payload), size, time);
+    }
+    // The same for a payload of `payloadSize` bytes that the caller has
+    // decoded already; it takes every test one by one.
+    const FrameView* add(const DecodedFragment& decoded, std::size_t payloadSize, std::uint32_t time) {
+        ++packets_;
+        return addChecked(decoded, payloadSize, time);
+    }
+    // The end of the stream: a frame still incomplete is a fault.
+    void finish();
+    // A seek, or the file opened again: what came before is abandoned
+    // without a fault.
+    void restart() noexcept { inFrame_ = false; }
+
+    void setFaultHandler(FaultHandler onFault) { onFault_ = std::move(onFault); }
+
+    bool framesWanted() const noexcept { return framesWanted_; }
+    bool inFrame() const noexcept { return inFrame_; }
+    std::size_t packets() const noexcept { return packets_; }
+    std::size_t faults() const noexcept { return faults_; }
+    std::size_t framesCompleted() const noexcept { return frames_; }
+
+private:
+    // add() for a packet already counted, taking every test one by one.
+    const FrameView* addChecked(const DecodedFragment& decoded, std::size_t payloadSize, std::uint32_t time);
+    // A new frame from its fragment 0, with room for all of it when frames
+    // are wanted; nothing of it added yet.
+    void startFrame(std::uint32_t frameNumber, bool uncompressed, std::uint16_t count, std::uint32_t time);
+    // Adds a fragment's `n` frame bytes that kept every rule.
+    void take(const std::uint8_t* frameBytes, std::size_t n) {
+        if (framesWanted_) {
+            if (n > frame_.size() - frameSize_) {
+                reserveFrame(frameSize_ + n);
+            }
+            std::memcpy(frame_.data() + frameSize_, frameBytes, n);
+        }
+        frameSize_ += n;
+        ++nextNumber_;
+        expected_[4] = static_cast<std::uint8_t>(nextNumber_);
+        expected_[5] = static_cast<std::uint8_t>(nextNumber_ >> 8);
+    }
+    // The frame's last fragment has been added.
+    const FrameView* complete() noexcept {
+        inFrame_ = false;
+        ++frames_;
+        completed_ = FrameView{frameNumber_,
+                               time_,
+                               uncompressed_,
+                               fragmentCount_,
+                               frameSize_,
+                               framesWanted_ ? std::span<const std::uint8_t>(frame_.data(), frameSize_)
+                                             : std::span<const std::uint8_t>()};
+        return &completed_;
+    }
+    void fault(Violation violation, std::string detail);
+    // The faults of a fragment that failed the header tests, or that does not
+    // continue the frame it falls in.
+    void reportMalformed(const Fragment& fragment);
+    void reportBreak(const Fragment& fragment, std::uint32_t time);
+    const FrameView* append(const Fragment& fragment);
+    void reserveFrame(std::size_t bytes);
+
+    FaultHandler onFault_;
+    bool framesWanted_ = true;
+
+    // Kept across frames: no allocation per frame once the largest is seen.
+    std::vector<std::uint8_t> frame_;
+    std::size_t frameSize_ = 0;  // bytes of the current frame so far
+    FrameView completed_;        // the frame the last add() completed
+    bool inFrame_ = false;
+    std::uint32_t frameNumber_ = 0;
+    std::uint32_t time_ = 0;
+    bool uncompressed_ = false;
+    std::uint16_t fragmentCount_ = 0;
+    std::uint16_t nextNumber_ = 0;
+    // The header the next fragment of the frame must carry, byte for byte.
+    std::uint8_t expected_[kFragmentHeaderSize] = {};
+    std::size_t packets_ = 0;
+    std::size_t faults_ = 0;
+    std::size_t frames_ = 0;
+};
+
+}  // namespace zevr::host
