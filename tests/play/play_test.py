@@ -8,8 +8,11 @@ EMULATOR is the command, its words joined by "|", that runs PLAYER in a
 cross build (Wine); empty otherwise. MUX is zevr-mux, for the cases that
 play its recordings; empty where it is not built.
 """
+import errno
 import json
 import os
+import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -36,8 +39,8 @@ def fixture(name):
     return os.path.join(FIXTURES, name)
 
 
-def run(*args, cwd=None):
-    done = subprocess.run([*RUN_PLAYER, *args], capture_output=True, cwd=cwd, timeout=120)
+def run(*args, cwd=None, preexec_fn=None):
+    done = subprocess.run([*RUN_PLAYER, *args], capture_output=True, cwd=cwd, timeout=120, preexec_fn=preexec_fn)
     check(done.returncode >= 0, "zevr-play died of signal %d: %s" % (-done.returncode, args))
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
@@ -369,6 +372,172 @@ def case_refusals():
     check(status == 0 and out.startswith("zevr-play "), "--version: %r" % out)
     status, out, _ = run("--help")
     check(status == 0 and "--seek" in out and "--extract" in out, "--help")
+
+
+def refused_usage(args, words):
+    status, out, err = run(*args)
+    check(status == 2, "%s: exit status %d" % (args, status))
+    first = err.splitlines()[0] if err else ""
+    check(all(w in first for w in words), "%s: message %r lacks %s" % (args, first, words))
+    check(out == "", "%s: prints %r" % (args, out))
+
+
+def case_usage_errors():
+    good = fixture("good.zevr")
+    # An empty name is never the default it would stand for.
+    for args, words in [([""], ["FILE is empty"]), (["--plugin", "", good], ["--plugin is empty"]),
+                        (["--extract", "", good], ["--extract is empty"]), (["-y", good], ["-y", "--extract"])]:
+        refused_usage(args, words)
+    for count in ["-1", "0", "00", "+3", "1.5", "3x", " 5", "5 ", "", "0x10", "1e3", "18446744073709551616"]:
+        refused_usage(["--max-packets", count, good], ["--max-packets", "1 or more"])
+    _, whole, _ = events(good, expect_status=0)
+    all_packets = len([e for e in whole if e["event"] == "packet"])
+    # The largest count is a limit that the recording never reaches.
+    for count, wanted in [("1", 1), ("007", 7), ("18446744073709551615", all_packets)]:
+        _, evs, _ = events("--max-packets", count, good, expect_status=0)
+        packets = len([e for e in evs if e["event"] == "packet"])
+        check(packets == wanted, "--max-packets %s: %d packets, wanted %d" % (count, packets, wanted))
+
+
+def case_version_text():
+    _, evs, _ = events(fixture("good.zevr"), expect_status=0)
+    plugin = evs[0]
+    check(plugin["event"] == "plugin-info" and plugin["version"] == 0x10000000 and plugin["versionText"] == "1.0.0.0",
+          "plugin-info %s" % plugin)
+    check(list(plugin) == ["event", "description", "copyright", "moreInfo", "version", "loadMultiple", "versionText"],
+          "plugin-info keys %s" % list(plugin))
+    status, out, _ = run("--json", fixture("good.zevr"))
+    doc = json.loads(out)
+    check(status == 0 and doc["plugin"]["version"] == 0x10000000 and doc["plugin"]["versionText"] == "1.0.0.0",
+          "--json plugin %s" % doc["plugin"])
+    status, out, _ = run(fixture("good.zevr"))
+    check("  Version         1.0.0.0, may be loaded more than once\n" in out, "the summary:\n" + out)
+
+
+# Each form as written, and the milliseconds it means.
+SEEK_FORMS = [("1500", 1500), ("0", 0), ("1.5s", 1500), ("4.7s", 4700), ("90s", 90000), ("1:30", 90000),
+              ("0:02.040", 2040), ("0:00:03", 3000), ("1:02:03.250", 3723250), ("2.0409s", 2040)]
+SEEKS_REFUSED = ["-5", "1.5", "soon", "", " 1", "1500ms", "1e3", "1:60", "90:00", "1:2:3:4", "1:30s", ":30", "1.s",
+                 "4294967296", "1193:02:47.296"]
+
+
+def case_seek_forms():
+    rec = Recording(fixture("long.zevr"))
+    for text, ms in SEEK_FORMS:
+        status, out, _ = run("--json", "--seek", text, fixture("long.zevr"))
+        doc = json.loads(out)
+        key = rec.key_frame_for(ms)
+        check(status == 0 and doc["seeks"] == [{"time": ms, "refused": False, "status": "PNR_OK", "keyFrame": key,
+                                                "keyFrameTime": key * rec.period}],
+              "--seek %s: %s" % (text, doc["seeks"]))
+    # Several forms in one command line, made in order.
+    _, evs, _ = events("--seek", "1:30", "--seek", "1.5s", fixture("long.zevr"), expect_status=0)
+    first = next(e for e in evs if e["event"] == "packet")
+    check(first["frame"] == rec.key_frame_for(1500), "after two seeks: %s" % first)
+    for text in SEEKS_REFUSED:
+        refused_usage(["--seek", text, fixture("long.zevr")],
+                      ["--seek " + text + ":", "1500", "1.5s", "90s", "1:30", "1:02:03.250"])
+
+
+def frame_files(folder):
+    return sorted(name for name in os.listdir(folder) if name.startswith("frame-"))
+
+
+def case_extract_into_a_used_folder():
+    good, jpeg = Recording(fixture("good.zevr")), Recording(fixture("jpeg.zevr"))
+    with tempfile.TemporaryDirectory() as folder:
+        target = os.path.join(folder, "frames")
+        _, evs, _ = events(fixture("good.zevr"), "--extract", target, expect_status=0)
+        check_frames(evs, good, 0, extract_dir=target)
+        # Files that are not frame files stay and do not count.
+        for other in ["notes.txt", "frame-1.bin", "frame-000001.png"]:
+            with open(os.path.join(target, other), "w") as f:
+                f.write("kept\n")
+        before = {name: open(os.path.join(target, name), "rb").read() for name in os.listdir(target)}
+        for args in [["--extract", target], ["--extract", target, "--max-packets", "3"]]:
+            refused_usage([*args, fixture("jpeg.zevr")],
+                          [target, "already holds frame files", "frame-000000.bin and 15 more", "-y"])
+        after = {name: open(os.path.join(target, name), "rb").read() for name in os.listdir(target)}
+        check(after == before, "a refused --extract changed the folder")
+        # -y: the old frame files go, and only the new recording's frames are there.
+        _, evs, _ = events(fixture("jpeg.zevr"), "-y", "--extract", target, expect_status=0)
+        check_frames(evs, jpeg, 0, extract_dir=target)
+        wanted = ["notes.txt", "frame-1.bin", "frame-000001.png"] + ["frame-%06d.jpg" % k for k in range(6)]
+        check(sorted(os.listdir(target)) == sorted(wanted), "after -y: %s" % sorted(os.listdir(target)))
+        # An empty folder, or one of other files only, takes frames without -y.
+        empty = os.path.join(folder, "empty")
+        os.mkdir(empty)
+        _, evs, _ = events(fixture("jpeg.zevr"), "--extract", empty, expect_status=0)
+        check_frames(evs, jpeg, 0, extract_dir=empty)
+
+
+def check_failed_write(evs, status, rec, folder, reason):
+    """The frames before the one that could not be written are there and
+    whole; that one is named with the system's reason and left no file."""
+    written = frame_files(folder)
+    k = len(written)
+    check(status == 1, "exit status %d" % status)
+    check(0 < k < len(rec.entries), "%d frame files written" % k)
+    check(written == ["frame-%06d.bin" % n for n in range(k)], "files %s" % written)
+    for n in range(k):
+        with open(os.path.join(folder, written[n]), "rb") as f:
+            check(f.read() == rec.frame_bytes(n), "frame %d differs" % n)
+    text = "the host failed: cannot write %s: %s" % (os.path.join(folder, "frame-%06d.bin" % k), reason)
+    check(evs[-1] == {"event": "host-error", "text": text}, "the events end %s, wanted %r" % (evs[-1], text))
+
+
+def case_extract_write_fails():
+    # A file size limit: the first frame longer than it fails with the
+    # system's "File too large".
+    rec = Recording(fixture("good.zevr"))
+    limit = 400
+
+    def limited():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        import resource
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    with tempfile.TemporaryDirectory() as folder:
+        status, out, _ = run("--events", "--extract", folder, fixture("good.zevr"), preexec_fn=limited)
+        evs = [json.loads(line) for line in out.splitlines()]
+        check_failed_write(evs, status, rec, folder, os.strerror(errno.EFBIG))
+        check(len(rec.frame_bytes(len(frame_files(folder)))) > limit, "the failed frame fits the limit")
+
+
+FULL_FS_CHILD = "ZEVR_PLAY_TEST_IN_MOUNT_NAMESPACE"
+
+
+def case_extract_onto_a_full_file_system():
+    # A tmpfs of 16 KiB, mounted in a mount namespace of this test's own, so
+    # that nothing stays mounted whatever happens.
+    if not os.environ.get(FULL_FS_CHILD):
+        unshare = shutil.which("unshare")
+        if unshare is None:
+            print("SKIP: no unshare to make a mount namespace with")
+            sys.exit(77)
+        command = [unshare, "--mount"] + ([] if os.geteuid() == 0 else ["--user", "--map-root-user"])
+        probe = subprocess.run(command + ["true"], capture_output=True)
+        if probe.returncode != 0:
+            print("SKIP: no mount namespace: %s" % probe.stderr.decode().strip())
+            sys.exit(77)
+        done = subprocess.run(command + [sys.executable, *sys.argv], env={**os.environ, FULL_FS_CHILD: "1"})
+        sys.exit(done.returncode)
+    rec = Recording(fixture("long.zevr"))
+    with tempfile.TemporaryDirectory() as mount_point:
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", mount_point], capture_output=True)
+        if mounted.returncode != 0:
+            print("SKIP: cannot mount a tmpfs: %s" % mounted.stderr.decode().strip())
+            sys.exit(77)
+        try:
+            folder = os.path.join(mount_point, "frames")
+            status, out, _ = run("--events", "--extract", folder, fixture("long.zevr"))
+            evs = [json.loads(line) for line in out.splitlines()]
+            check_failed_write(evs, status, rec, folder, os.strerror(errno.ENOSPC))
+            status, out, _ = run("-y", "--extract", folder, fixture("long.zevr"))
+            check(status == 1 and "Host errors:    1\n  the host failed: cannot write " in out
+                  and os.strerror(errno.ENOSPC) in out, "the summary:\n" + out)
+        finally:
+            subprocess.run(["umount", mount_point])
 
 
 def case_misbehaving_modules():

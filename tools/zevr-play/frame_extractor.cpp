@@ -1,9 +1,12 @@
 #include "frame_extractor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace zevr::player {
 
@@ -14,16 +17,55 @@ std::string extractedName(rma::UINT32 number, std::span<const std::uint8_t> byte
     return name;
 }
 
+bool isExtractedName(std::string_view name) {
+    constexpr std::string_view kPrefix = "frame-";
+    constexpr std::size_t kSuffix = 4;  // ".jpg", ".bin"
+    if (name.size() < kPrefix.size() + 6 + kSuffix || name.substr(0, kPrefix.size()) != kPrefix) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(name.size() - kSuffix);
+    const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix);
+    return (suffix == ".jpg" || suffix == ".bin") &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+FrameFiles frameFilesIn(const std::string& folder) {
+    FrameFiles found;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        std::string name = entries->path().filename().string();
+        if (isExtractedName(name)) {
+            found.names.push_back(std::move(name));
+        }
+    }
+    if (error) {
+        found.error = error.message();
+    }
+    std::sort(found.names.begin(), found.names.end());
+    return found;
+}
+
 void FrameExtractor::frame(const player::FrameView& frame) {
     const std::string path = folder_ + "/" + extractedName(frame.frameNumber, frame.bytes);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
     }
+    // A failed fwrite leaves its reason in errno; a full disk often shows
+    // only when the buffer goes out, in fclose.
+    errno = 0;
     const bool wrote = std::fwrite(frame.bytes.data(), 1, frame.bytes.size(), file) == frame.bytes.size();
+    int reason = errno;
     const bool closed = std::fclose(file) == 0;
+    if (wrote && !closed) {
+        reason = errno;
+    }
     if (!wrote || !closed) {
-        throw std::runtime_error("cannot write " + path);
+        // Half a frame is no frame.
+        std::remove(path.c_str());
+        throw std::runtime_error("cannot write " + path + ": " +
+                                 (reason != 0 ? std::strerror(reason) : "the write failed"));
     }
     ++written_;
 }

@@ -1,6 +1,7 @@
 #include "json_values.h"
 
 #include "result_text.h"
+#include "version_text.h"
 
 namespace zevr::player {
 
@@ -58,6 +59,7 @@ void addPluginFields(Json& out, const player::PluginInfo& info) {
     out["moreInfo"] = optionalText(info.moreInfo);
     out["version"] = info.version;
     out["loadMultiple"] = info.loadMultiple;
+    out["versionText"] = player::versionText(info.version);
 }
 
 void addFormatFields(Json& out, const player::FormatInfo& info) {

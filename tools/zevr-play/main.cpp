@@ -76,6 +76,24 @@ int run(int argc, char** argv) {
             return refuse("cannot create " + *command.extractDir + ": " +
                           (error ? error.message() : std::string("not a folder")));
         }
+        // The frames of another recording, or of another part of this one,
+        // must not stay beside the new ones.
+        const player::FrameFiles old = player::frameFilesIn(*command.extractDir);
+        if (!old.error.empty()) {
+            return refuse("cannot read " + *command.extractDir + ": " + old.error);
+        }
+        if (!old.names.empty() && !command.replaceFrames) {
+            return refuse(
+                *command.extractDir + " already holds frame files (" + old.names.front() +
+                (old.names.size() > 1 ? " and " + std::to_string(old.names.size() - 1) + " more" : "") +
+                "); give -y to replace them");
+        }
+        for (const std::string& name : old.names) {
+            const std::filesystem::path stale = std::filesystem::path(*command.extractDir) / name;
+            if (!std::filesystem::remove(stale, error) && error) {
+                return refuse("cannot remove " + stale.string() + ": " + error.message());
+            }
+        }
     }
 
     // --quiet prints only the error lines, which need no packet.

@@ -1,32 +1,79 @@
 #include "play_options.h"
 
 #include <CLI/CLI.hpp>
+#include <limits>
 #include <sstream>
+#include <string_view>
+#include <tuple>
+
+#include "seek_time.h"
 
 namespace zevr::player {
+
+namespace {
+
+// A count of one or more, in plain decimal digits: no sign, no point, no
+// space, nothing past the largest count.
+std::optional<std::size_t> parsePacketCount(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::size_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::size_t>(c - '0');
+        if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
+    }
+    if (value == 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+ParsedCommand usageError(const std::string& message) {
+    ParsedCommand parsed;
+    parsed.exitStatus = 2;
+    parsed.error = "zevr-play: " + message + "\nRun with --help for more information.\n";
+    return parsed;
+}
+
+}  // namespace
 
 ParsedCommand parseCommand(int argc, const char* const* argv) {
     PlayCommand command;
     std::string file;
     std::string plugin;
     std::string extractDir;
-    std::size_t maxPackets = 0;
+    std::string maxPackets;
+    std::vector<std::string> seeks;
 
     CLI::App app{
         "Plays a Zevrolan recording through the zevrff file-format module, as a RealSystem host "
         "would, and checks every packet as the renderer would.",
         "zevr-play"};
-    app.add_option("FILE", file, "The recording to play (default: the sample recording)");
-    app.add_option("--plugin", plugin, "The module to load (default: zevrff beside zevr-play)");
-    app.add_option("--seek", command.seeks,
-                   "Seek to MS milliseconds before the first packet; repeat for several seeks, made in order")
-        ->option_text("MS")
+    auto* fileOption = app.add_option("FILE", file, "The recording to play (default: the sample recording)");
+    auto* pluginOption =
+        app.add_option("--plugin", plugin, "The module to load (default: zevrff beside zevr-play)");
+    app.add_option("--seek", seeks,
+                   "Seek to TIME before the first packet: 1500 (milliseconds), 1.5s, 1:30 or 1:02:03.250; "
+                   "repeat for several seeks, made in order")
+        ->option_text("TIME")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);  // one value each: "--seek 1000 FILE" names a file
-    auto* max = app.add_option("--max-packets", maxPackets, "Stop after N packets")->option_text("N");
-    app.add_option("--extract", extractDir, "Write every reassembled frame into DIR as a file")
-        ->option_text("DIR");
+    auto* max = app.add_option("--max-packets", maxPackets, "Stop after N packets (N of 1 or more)")
+                    ->option_text("N");
+    auto* extractOption =
+        app.add_option("--extract", extractDir, "Write every reassembled frame into DIR as a file")
+            ->option_text("DIR");
+    app.add_flag("-y", command.replaceFrames,
+                 "Let --extract replace the frame files that DIR already holds (they are removed first)")
+        ->needs(extractOption);
     auto* json = app.add_flag("--json", command.json, "Print the summary as one JSON document");
     auto* events = app.add_flag("--events", command.events,
                                 "Print one JSON object per line for every answer, report and frame");
@@ -49,21 +96,38 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
         parsed.output = "zevr-play " ZEVR_VERSION "\n";
         return parsed;
     } catch (const CLI::ParseError& e) {
-        parsed.exitStatus = 2;
-        parsed.error = std::string("zevr-play: ") + e.what() + "\nRun with --help for more information.\n";
-        return parsed;
+        return usageError(e.what());
     }
-    if (!file.empty()) {
+    // A name given must name something: an empty one is never a default.
+    for (const auto& [option, name, what] :
+         {std::tuple{fileOption, "FILE", "a recording"}, std::tuple{pluginOption, "--plugin", "a module"},
+          std::tuple{extractOption, "--extract", "a folder"}}) {
+        if (option->count() > 0 && option->as<std::string>().empty()) {
+            return usageError(std::string(name) + " is empty: it must name " + what);
+        }
+    }
+    if (fileOption->count() > 0) {
         command.file = file;
     }
-    if (!plugin.empty()) {
+    if (pluginOption->count() > 0) {
         command.plugin = plugin;
     }
-    if (!extractDir.empty()) {
+    if (extractOption->count() > 0) {
         command.extractDir = extractDir;
     }
     if (max->count() > 0) {
-        command.maxPackets = maxPackets;
+        command.maxPackets = parsePacketCount(maxPackets);
+        if (!command.maxPackets) {
+            return usageError("--max-packets " + maxPackets +
+                              ": not a count of packets; give a whole number of 1 or more");
+        }
+    }
+    for (const std::string& seek : seeks) {
+        const std::optional<rma::UINT32> time = parseSeekTime(seek);
+        if (!time) {
+            return usageError("--seek " + seek + ": not a time; give " + kSeekTimeForms);
+        }
+        command.seeks.push_back(*time);
     }
     parsed.command = command;
     return parsed;

@@ -16,6 +16,7 @@ struct PlayCommand {
     std::vector<rma::UINT32> seeks;
     std::optional<std::size_t> maxPackets;
     std::optional<std::string> extractDir;
+    bool replaceFrames = false;  // -y: the frame files already in extractDir go
     bool json = false;
     bool events = false;
     bool quiet = false;

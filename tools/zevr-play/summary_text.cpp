@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "result_text.h"
+#include "version_text.h"
 
 namespace zevr::player {
 
@@ -23,12 +24,6 @@ std::string property(std::string_view name) {
     text += name;
     text.resize(std::max<std::size_t>(text.size() + 1, kLabelWidth + 2), ' ');
     return text;
-}
-
-// RealSystem packs versions as 4, 8, 8 and 12 bits.
-std::string versionText(rma::UINT32 version) {
-    return std::to_string(version >> 28) + "." + std::to_string((version >> 20) & 0xFFu) + "." +
-           std::to_string((version >> 12) & 0xFFu) + "." + std::to_string(version & 0xFFFu);
 }
 
 const char* unitOf(std::string_view name) {
