@@ -11,6 +11,15 @@
 #include <unistd.h>
 #endif
 
+// The installed layout, relative to the folder of the installed program; set
+// by the build from its install folders. Never a path of the build itself.
+#ifndef ZEVR_MODULE_DIR_FROM_PROGRAM
+#define ZEVR_MODULE_DIR_FROM_PROGRAM "../lib/zevr"
+#endif
+#ifndef ZEVR_SAMPLE_DIR_FROM_PROGRAM
+#define ZEVR_SAMPLE_DIR_FROM_PROGRAM "../share/zevr"
+#endif
+
 namespace zevr::player {
 
 namespace {
@@ -20,6 +29,8 @@ constexpr char kSeparator = '\\';
 #else
 constexpr char kSeparator = '/';
 #endif
+
+constexpr const char* kSampleName = "sample.zevr";
 
 std::string runningProgram() {
 #ifdef _WIN32
@@ -38,6 +49,22 @@ bool isFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+// `relative` is written with '/', which Windows accepts as well; the result
+// is shown to the user, so "bin/../lib" is folded to "lib".
+std::string join(const std::string& folder, const std::string& relative, const char* name) {
+    const std::filesystem::path path = std::filesystem::path(folder) / relative / name;
+    return path.lexically_normal().string();
+}
+
+std::optional<std::string> firstFile(const std::vector<std::string>& candidates) {
+    for (const std::string& candidate : candidates) {
+        if (isFile(candidate)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string programFolder(const char* argv0) {
@@ -52,19 +79,22 @@ std::string programFolder(const char* argv0) {
     return program.substr(0, cut);
 }
 
+std::vector<std::string> moduleCandidates(const std::string& folder) {
+    const char* name = defaultModuleName();
+    return {folder + kSeparator + name, join(folder, ZEVR_MODULE_DIR_FROM_PROGRAM, name)};
+}
+
+std::vector<std::string> sampleCandidates(const std::string& folder) {
+    return {folder + kSeparator + kSampleName, join(folder, ZEVR_SAMPLE_DIR_FROM_PROGRAM, kSampleName)};
+}
+
 std::string defaultModulePath(const char* argv0) {
-    return programFolder(argv0) + kSeparator + player::defaultModuleName();
+    const std::vector<std::string> candidates = moduleCandidates(programFolder(argv0));
+    return firstFile(candidates).value_or(candidates.front());
 }
 
 std::optional<std::string> samplePath(const char* argv0) {
-    if (isFile(ZEVR_SOURCE_SAMPLE)) {
-        return std::string(ZEVR_SOURCE_SAMPLE);
-    }
-    const std::string beside = programFolder(argv0) + kSeparator + "sample.zevr";
-    if (isFile(beside)) {
-        return beside;
-    }
-    return std::nullopt;
+    return firstFile(sampleCandidates(programFolder(argv0)));
 }
 
 }  // namespace zevr::player

@@ -54,7 +54,9 @@ int run(int argc, char** argv) {
     } else if (auto sample = player::samplePath(argc > 0 ? argv[0] : nullptr)) {
         path = *sample;
     } else {
-        return refuse("no FILE given, and the sample recording samples/sample.zevr is not there");
+        return refuse(
+            "no FILE given, and the sample recording sample.zevr is neither beside zevr-play nor "
+            "installed with it");
     }
     player::NativeFile::Opened opened = player::NativeFile::open(path);
     if (!opened.file) {
