@@ -6,7 +6,11 @@
 set -eu
 
 packages="cmake g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev ffmpeg
-python3 clang libclang-rt-14-dev hyperfine python3-pefile g++-mingw-w64-i686 wine wine32"
+python3 clang libclang-rt-14-dev hyperfine python3-pefile g++-mingw-w64-i686 wine wine32
+help2man
+man-db
+lintian
+nsis"
 
 missing=
 for package in $packages; do
