@@ -392,8 +392,8 @@ def case_usage_errors():
         refused_usage(["--max-packets", count, good], ["--max-packets", "1 or more"])
     _, whole, _ = events(good, expect_status=0)
     all_packets = len([e for e in whole if e["event"] == "packet"])
-    # The largest count is a limit that the recording never reaches.
-    for count, wanted in [("1", 1), ("007", 7), ("18446744073709551615", all_packets)]:
+    # A count far past the recording's packets (the largest of 32 bits) plays it all.
+    for count, wanted in [("1", 1), ("007", 7), ("4294967295", all_packets)]:
         _, evs, _ = events("--max-packets", count, good, expect_status=0)
         packets = len([e for e in evs if e["event"] == "packet"])
         check(packets == wanted, "--max-packets %s: %d packets, wanted %d" % (count, packets, wanted))

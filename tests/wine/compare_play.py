@@ -45,15 +45,23 @@ def intact(data):
     pass
 
 
+def cut_inside_index(data):
+    """Ten whole index entries and part of the next are left."""
+    del data[index_offset(data) + 8 + INDEX_ENTRY_SIZE * 10 + 5 :]
+
+
 # Each case: the damage done to a copy of the recording (each changes four
-# bytes and keeps the length) and the options that zevr-play is given.
+# bytes and keeps the length, or cuts the file), the options that zevr-play
+# is given and the exit status both players must end with: 1 for a report,
+# and for a stream that ends short of its duration.
 CASES = {
-    "intact": (intact, []),
-    "intact_sync_io": (intact, ["--sync-io"]),
-    "seeks": (intact, ["--seek", "1000", "--seek", "2500"]),
-    "bad_signature": (lambda data: overwrite(data, SIGNATURE_OFFSET, b"XVR "), []),
-    "no_index": (lambda data: overwrite(data, index_offset(data), b"junk"), []),
-    "bad_frame_chunk": (lambda data: overwrite(data, frame_chunk_offset(data, 1), b"01wb"), []),
+    "intact": (intact, [], 0),
+    "intact_sync_io": (intact, ["--sync-io"], 0),
+    "seeks": (intact, ["--seek", "1000", "--seek", "2.5s"], 0),
+    "bad_signature": (lambda data: overwrite(data, SIGNATURE_OFFSET, b"XVR "), [], 1),
+    "no_index": (lambda data: overwrite(data, index_offset(data), b"junk"), [], 1),
+    "bad_frame_chunk": (lambda data: overwrite(data, frame_chunk_offset(data, 1), b"01wb"), [], 1),
+    "cut_inside_index": (cut_inside_index, [], 1),
 }
 
 
@@ -86,7 +94,7 @@ def main():
 
     data = bytearray(open(args.recording, "rb").read())
     original = bytes(data)
-    damage, options = CASES[args.case]
+    damage, options, wanted_exit = CASES[args.case]
     damage(data)
     if damage is not intact and bytes(data) == original:
         print(f"the case {args.case} left the recording unchanged")
@@ -108,10 +116,12 @@ def main():
         show("zevr-play.exe", *windows)
         return SKIP
 
-    same_exit, same_output = linux[0] == windows[0], linux[1] == windows[1]
+    same_exit, same_output = linux[0] == windows[0] == wanted_exit, linux[1] == windows[1]
     if same_exit and same_output and linux[1]:
         print(f"equal output, {len(linux[1])} bytes, exit code {linux[0]}")
         return 0
+    if not same_exit:
+        print(f"--- exit codes {linux[0]} (Linux) and {windows[0]} (Wine), wanted {wanted_exit}")
     show("zevr-play (Linux)", *linux)
     show("zevr-play.exe (Wine)", *windows)
     if not linux[1]:
