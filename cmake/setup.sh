@@ -10,7 +10,11 @@ python3 clang libclang-rt-14-dev hyperfine python3-pefile g++-mingw-w64-i686 win
 help2man
 man-db
 lintian
-nsis"
+nsis
+gstreamer1.0-tools
+gstreamer1.0-plugins-base
+gstreamer1.0-plugins-good
+mencoder"
 
 missing=
 for package in $packages; do

@@ -41,7 +41,6 @@ TEST(Idx1, DecodesWholeEntriesOnly) {
 struct OriginCase {
     const char* name;
     std::uint32_t firstEntryOffset;
-    std::uint64_t moviTypeOffset;
     std::uint64_t firstChunkOffset;
     std::optional<std::uint64_t> origin;
 };
@@ -54,18 +53,17 @@ class Idx1Origin : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(Idx1Origin, TellsAbsoluteFromRelativeByTheFirstChunk) {
     const OriginCase& param = GetParam();
-    EXPECT_EQ(idx1Origin(param.firstEntryOffset, param.moviTypeOffset, param.firstChunkOffset), param.origin);
+    EXPECT_EQ(idx1Origin(param.firstEntryOffset, param.firstChunkOffset), param.origin);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Idx1Origin,
-    ::testing::Values(OriginCase{"relative_to_movi", 4, 5750, 5754, 5750},
-                      OriginCase{"absolute", 5754, 5750, 5754, 0},
-                      // A "JUNK" chunk ahead of the first indexed chunk.
-                      OriginCase{"relative_after_junk", 24, 5750, 5774, 5750},
+    // The "movi" list type at 5750, its first chunk at 5754 or, behind a "JUNK" chunk, 5774.
+    ::testing::Values(OriginCase{"relative_to_movi", 4, 5754, 5750}, OriginCase{"absolute", 5754, 5754, 0},
+                      OriginCase{"relative_after_junk", 24, 5774, 5750},
                       // Offsets counted from elsewhere are lined up with the first chunk.
-                      OriginCase{"from_movi_list_header", 12, 5750, 5754, 5742},
-                      OriginCase{"beyond_the_first_chunk", 9000, 5750, 5754, std::nullopt}),
+                      OriginCase{"from_movi_list_header", 12, 5754, 5742},
+                      OriginCase{"beyond_the_first_chunk", 9000, 5754, std::nullopt}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 std::vector<std::uint8_t> superIndex(std::uint16_t longsPerEntry, std::uint8_t type, std::uint32_t inUse,

@@ -117,11 +117,21 @@ def parse_recording(data, problems):
     return main
 
 
-def source_micro_sec_per_frame(path):
-    with open(path, "rb") as f:
-        head = f.read(1 << 16)
-    at = head.find(b"avih")
-    return u32(head, at + 8) if at >= 0 else None
+def ffprobe_stream(path, stream, force_avi=False):
+    """ffprobe's picture size, frame rate and time base of one stream."""
+    command = ["ffprobe", "-v", "error"]
+    if force_avi:
+        command += ["-f", "avi"]
+    command += ["-select_streams", str(stream), "-show_entries", "stream=width,height,r_frame_rate,time_base",
+                "-of", "json", path]
+    result = subprocess.run(command, capture_output=True, text=True, check=True)
+    return json.loads(result.stdout)["streams"][0]
+
+
+def micro_sec_per_frame(time_base):
+    """The stream's period (dwScale / dwRate, which ffprobe gives as the time base) in whole microseconds."""
+    scale, rate = (int(x) for x in time_base.split("/"))
+    return (scale * 1000000 + rate // 2) // rate
 
 
 def ffprobe_packets(path, stream, force_avi=False):
@@ -134,6 +144,16 @@ def ffprobe_packets(path, stream, force_avi=False):
     return json.loads(result.stdout).get("packets", [])
 
 
+def whole_packets(path, packets):
+    """The packets whose chunks the file holds whole: ffprobe also reads the part of a frame that a cut leaves."""
+    size = os.path.getsize(path)
+    with open(path, "rb") as f:
+        def whole(packet):
+            f.seek(int(packet["pos"]) - 4)
+            return int(packet["pos"]) + struct.unpack("<I", f.read(4))[0] <= size
+        return [p for p in packets if whole(p)]
+
+
 def md5(data):
     return "MD5:" + hashlib.md5(data).hexdigest()
 
@@ -144,19 +164,27 @@ def compare_frames(frames, packets, what, problems, keys="index"):
         size = int(packet["size"])
         problems.expect(frame["length"] == size, f"frame {k}: {frame['length']} bytes, {what} has {size}")
         problems.expect(md5(frame["data"]) == packet.get("data_hash"), f"frame {k}: data differs from {what}")
+        if keys is None:
+            continue
         packet_key = "K" in packet.get("flags", "")
         expected = (k == 0) or (packet_key if keys == "index" else False)
         problems.expect(frame["key"] == expected, f"frame {k}: key flag {frame['key']}, expected {expected} ({what})")
 
 
-def compare_with_source(recording_path, source_path, stream, keys, problems):
+def compare_with_source(recording_path, source_path, stream, keys, problems, key_reference=None):
+    """key_reference: the same frames in a file with an index, whose key flags ffprobe reads from it."""
     with open(recording_path, "rb") as f:
         data = f.read()
     recording = parse_recording(data, problems)
     if recording is None:
         return None
-    packets = ffprobe_packets(source_path, stream)
-    compare_frames(recording["frames"], packets, "the source", problems, keys)
+    packets = whole_packets(source_path, ffprobe_packets(source_path, stream))
+    compare_frames(recording["frames"], packets, "the source", problems, None if key_reference else keys)
+    if key_reference:
+        indexed = ffprobe_packets(key_reference, stream)[:len(packets)]
+        problems.expect([p.get("data_hash") for p in indexed] == [p.get("data_hash") for p in packets],
+                        f"{key_reference} holds other frames than the source")
+        compare_frames(recording["frames"], indexed, "the indexed source", problems, "index")
     # Uncompressed-frame chunks ("##db") stay uncompressed ("00db").
     with open(source_path, "rb") as f:
         for k, (frame, packet) in enumerate(zip(recording["frames"], packets)):
@@ -164,9 +192,19 @@ def compare_with_source(recording_path, source_path, stream, keys, problems):
             source_id = f.read(4)
             expected = b"00db" if source_id[2:] == b"db" else b"00dc"
             problems.expect(frame["id"] == expected, f"frame {k}: chunk {frame['id']!r} for source {source_id!r}")
-    period = source_micro_sec_per_frame(source_path)
+    # The picture and the clock are the chosen stream's, whatever the source's main header says.
+    source_stream = ffprobe_stream(source_path, stream)
+    period = micro_sec_per_frame(source_stream["time_base"])
     problems.expect(recording["micro_sec_per_frame"] == period,
-                    f"dwMicroSecPerFrame {recording['micro_sec_per_frame']}, source {period}")
+                    f"dwMicroSecPerFrame {recording['micro_sec_per_frame']}, source stream {period}")
+    problems.expect((recording["width"], recording["height"]) == (source_stream["width"], source_stream["height"]),
+                    f"picture {recording['width']}x{recording['height']}, source stream "
+                    f"{source_stream['width']}x{source_stream['height']}")
+    own_stream = ffprobe_stream(recording_path, 0, force_avi=True)
+    for field in ("width", "height", "r_frame_rate"):
+        problems.expect(own_stream[field] == source_stream[field],
+                        f"ffprobe reads the recording's {field} as {own_stream[field]}, the source's as "
+                        f"{source_stream[field]}")
 
     # ffprobe reads the recording as an AVI file with the same frames.
     own = ffprobe_packets(recording_path, 0, force_avi=True)

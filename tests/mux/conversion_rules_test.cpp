@@ -4,9 +4,12 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "clock_drift.h"
 #include "conversion.h"
 #include "format_version.h"
+#include "temporary_name.h"
 
 namespace zevr::mux {
 namespace {
@@ -59,13 +62,96 @@ INSTANTIATE_TEST_SUITE_P(
         StreamChoiceCase{"no_streams", streamsOfTypes({}), {}, {}, "the input has no video stream"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(FramePeriod, FromTheMainHeaderElseFromTheStreamRate) {
+struct PeriodCase {
+    const char* name;
+    std::uint32_t mainPeriod;
+    std::uint32_t scale;
+    std::uint32_t rate;
+    std::uint32_t period;
+};
+
+void PrintTo(const PeriodCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class FramePeriod : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(FramePeriod, IsTheStreamsRateRoundedElseTheMainHeaders) {
     AviStreamHeader stream;
-    stream.scale = 1001;
-    stream.rate = 30000;
-    EXPECT_EQ(microSecPerFrameOf(AviMainHeader{.microSecPerFrame = 40000}, stream), 40000u);
-    EXPECT_EQ(microSecPerFrameOf(AviMainHeader{}, stream), 33366u);
-    EXPECT_EQ(microSecPerFrameOf(AviMainHeader{}, AviStreamHeader{}), 0u);
+    stream.scale = GetParam().scale;
+    stream.rate = GetParam().rate;
+    EXPECT_EQ(microSecPerFrameOf(AviMainHeader{.microSecPerFrame = GetParam().mainPeriod}, stream),
+              GetParam().period);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FramePeriod,
+                         ::testing::Values(PeriodCase{"stream_over_main_header", 100000, 1, 25, 40000},
+                                           PeriodCase{"ntsc_rounded_up", 33366, 1001, 30000, 33367},
+                                           PeriodCase{"fifteen_rounded_up", 66666, 1, 15, 66667},
+                                           PeriodCase{"rounded_down", 0, 1, 3, 333333},
+                                           PeriodCase{"no_rate", 40000, 1, 0, 40000},
+                                           PeriodCase{"no_scale", 40000, 0, 25, 40000},
+                                           PeriodCase{"nothing_known", 0, 0, 0, 0},
+                                           PeriodCase{"too_long_for_32_bits", 0, 0xFFFFFFFF, 1, 0xFFFFFFFF}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+std::vector<std::uint8_t> bitmapInfoOfSize(std::int32_t width, std::int32_t height) {
+    std::vector<std::uint8_t> info(40, 0);
+    for (int i = 0; i < 4; ++i) {
+        info[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (8 * i));
+        info[8 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (8 * i));
+    }
+    return info;
+}
+
+TEST(PictureSize, IsTheStreamFormatsElseTheMainHeaders) {
+    const AviMainHeader main{.width = 160, .height = 120};
+    StreamEntry stream;
+    stream.format = bitmapInfoOfSize(320, 240);
+    EXPECT_EQ(pictureSizeOf(main, stream), (std::pair<std::uint32_t, std::uint32_t>{320, 240}));
+    stream.format = bitmapInfoOfSize(320, -240);
+    EXPECT_EQ(pictureSizeOf(main, stream), (std::pair<std::uint32_t, std::uint32_t>{320, 240})) << "top-down";
+    stream.format = bitmapInfoOfSize(0, 0);
+    EXPECT_EQ(pictureSizeOf(main, stream), (std::pair<std::uint32_t, std::uint32_t>{160, 120}));
+    stream.format.resize(6);
+    EXPECT_EQ(pictureSizeOf(main, stream), (std::pair<std::uint32_t, std::uint32_t>{160, 120}))
+        << "no format";
+}
+
+AviStreamHeader streamOfLength(std::uint32_t length) {
+    AviStreamHeader stream;
+    stream.length = length;
+    return stream;
+}
+
+TEST(AnnouncedFrames, StreamLengthElseTotalAndNoneWhenNeverFinished) {
+    EXPECT_EQ(announcedFrames(AviMainHeader{.totalFrames = 20}, streamOfLength(50)), 50u);
+    EXPECT_EQ(announcedFrames(AviMainHeader{.totalFrames = 20}, streamOfLength(0)), 20u);
+    EXPECT_EQ(announcedFrames(AviMainHeader{}, streamOfLength(0x40000000)), 0u);
+}
+
+TEST(CutInput, WarnsWithTheEndAndTheFramesKeptOrRefusesUnderStrict) {
+    AviStructure avi;
+    FrameTable table;
+    table.frames.resize(74);
+    EXPECT_FALSE(cutWarning(avi, table, 5000, 75));
+    EXPECT_FALSE(cutRefusal(avi, table, 5000));
+
+    table.framesPastEnd = 1;
+    EXPECT_EQ(
+        cutWarning(avi, table, 5000, 75),
+        "the index points past the end of the input at byte 5000: converting the 74 whole frames of the 75 "
+        "that the headers announce");
+    EXPECT_EQ(cutRefusal(avi, table, 5000), "the index lists 1 frame past the end of the input at byte 5000");
+
+    avi.cut = InputCut{"the RIFF chunk", 4294967303u};
+    table.frames.resize(1);
+    EXPECT_EQ(
+        cutWarning(avi, table, 5000, 0),
+        "the input is cut short at byte 5000: converting the 1 whole frame (the headers announce no frame "
+        "count: the file was never finished)");
+    EXPECT_EQ(cutRefusal(avi, table, 5000),
+              "input is cut short at byte 5000: the RIFF chunk runs to byte 4294967303");
 }
 
 TEST(StreamHeaderCorrection, SetsLengthAndClearsStartAndInitialFrames) {
@@ -161,6 +247,82 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatVersionText,
                                            VersionCase{"1.256", {}}, VersionCase{"-1.0", {}},
                                            VersionCase{"1.0.0", {}}, VersionCase{".5", {}},
                                            VersionCase{"a.b", {}}, VersionCase{"", {}}));
+
+TEST(PlayableVersion, IsAny0xOr10) {
+    for (const auto& [major, minor, playable] :
+         {std::tuple{0, 0, true}, std::tuple{0, 9, true}, std::tuple{0, 255, true}, std::tuple{1, 0, true},
+          std::tuple{1, 1, false}, std::tuple{1, 255, false}, std::tuple{2, 0, false},
+          std::tuple{255, 0, false}}) {
+        EXPECT_EQ(isPlayableVersion({static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor)}),
+                  playable)
+            << major << "." << minor;
+    }
+}
+
+struct DriftCase {
+    const char* name;
+    std::uint32_t scale;
+    std::uint32_t rate;
+    std::uint32_t microSecPerFrame;
+    const char* warning;  // empty: none
+};
+
+void PrintTo(const DriftCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class ClockDrift : public ::testing::TestWithParam<DriftCase> {};
+
+TEST_P(ClockDrift, IsToldWhenTheFrameIsNotWholeMilliseconds) {
+    const auto warning = clockDriftWarning(GetParam().scale, GetParam().rate, GetParam().microSecPerFrame);
+    EXPECT_EQ(warning.value_or(""), GetParam().warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClockDrift,
+    ::testing::Values(
+        DriftCase{
+            "ntsc", 1001, 30000, 33367,
+            "29.97 frames/s: the recording counts 33 ms per frame (33.367 ms in the source), so it plays "
+            "1.1 % fast: 1:58:41 for 2:00:00"},
+        DriftCase{"fifteen", 1, 15, 66667,
+                  "15 frames/s: the recording counts 66 ms per frame (66.667 ms in the source), so it plays "
+                  "1.0 % fast: 1:58:48 for 2:00:00"},
+        DriftCase{
+            "main_header_only", 0, 0, 1500,
+            "666.667 frames/s: the recording counts 1 ms per frame (1.500 ms in the source), so it plays "
+            "50.0 % fast: 1:20:00 for 2:00:00"},
+        DriftCase{"pal", 1, 25, 40000, ""}, DriftCase{"one_per_second", 1, 1, 1000000, ""}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct NameCase {
+    const char* name;
+    std::string output;
+    std::size_t room;
+    std::string temporary;
+};
+
+void PrintTo(const NameCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class TemporaryName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(TemporaryName, FitsWhereTheOutputsNameFits) {
+    const std::string name = temporaryName(GetParam().output, GetParam().room);
+    EXPECT_EQ(name, GetParam().temporary);
+    EXPECT_TRUE(name.size() <= GetParam().room || name.size() <= GetParam().output.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemporaryName,
+    ::testing::Values(
+        NameCase{"short", "out.zevr", 255, ".out.zevr.XXXXXX"},
+        NameCase{"just_fits", std::string(247, 'n'), 255, "." + std::string(247, 'n') + ".XXXXXX"},
+        NameCase{"one_over", std::string(248, 'n'), 255, "." + std::string(240, 'n') + ".XXXXXX"},
+        NameCase{"at_the_limit", std::string(255, 'n'), 255, "." + std::string(247, 'n') + ".XXXXXX"},
+        NameCase{"path_room_left", "recording.zevr", 10, ".record.XXXXXX"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace zevr::mux

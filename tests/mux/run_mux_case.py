@@ -12,9 +12,12 @@ import os
 import pty
 import shutil
 import signal
-import time
+import socket
+import stat
 import subprocess
 import sys
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -48,13 +51,25 @@ class Case:
     def run(self, *arguments):
         return subprocess.run([self.mux, *arguments], capture_output=True, text=True)
 
-    def converts(self, source, *options, stream=0, keys="index", version="1.0", preroll=0, name="out.zevr"):
+    def tool(self, *command, stdout=None):
+        """Runs another tool that makes an input (GStreamer, MEncoder, coreutils)."""
+        subprocess.run(command, check=True, stdout=stdout, stderr=subprocess.PIPE)
+
+    def ffmpeg_pipe(self, name, *arguments):
+        """ffmpeg writing into a pipe, as a recorder still writing leaves a file: no index, no sizes."""
+        out = self.path(name)
+        with open(out, "wb") as f:
+            subprocess.run(["ffmpeg", "-v", "error", *arguments, "-f", "avi", "pipe:1"], check=True, stdout=f)
+        return out
+
+    def converts(self, source, *options, stream=0, keys="index", version="1.0", preroll=0, name="out.zevr",
+                 key_reference=None, keep=()):
         output = self.path(name)
         result = self.run(*options, source, output)
         if result.returncode != 0:
             raise CaseFailed(f"zevr-mux exited {result.returncode}: {result.stderr.strip()}")
         problems = check_recording.Problems()
-        recording = check_recording.compare_with_source(output, source, stream, keys, problems)
+        recording = check_recording.compare_with_source(output, source, stream, keys, problems, key_reference)
         if recording is not None:
             problems.expect(recording["version"] == tuple(int(x) for x in version.split(".")),
                             f"format version {recording['version']}")
@@ -66,7 +81,10 @@ class Case:
         expected_line = f"{output}: {len(frames)} frames, {keys_written} key frames"
         expect(result.stdout.startswith(expected_line), f"result line {result.stdout!r}, wanted {expected_line}")
         expect(result.stdout.endswith(f", {os.path.getsize(output)} bytes\n"), f"result line {result.stdout!r}")
-        self.no_leftovers(keep={os.path.basename(source), os.path.basename(output)})
+        kept = {os.path.basename(source), os.path.basename(output)} | set(keep)
+        if key_reference:
+            kept.add(os.path.basename(key_reference))
+        self.no_leftovers(keep=kept)
         return recording, result
 
     def refuses(self, arguments, message, output=None, keep=()):
@@ -201,7 +219,8 @@ def progress_on_terminal(c):
     expect(process.returncode == 0, f"exit status {process.returncode}")
     expect(b"100%" in shown and b"30/30 frames" in shown, f"no progress bar on the terminal: {shown!r}")
     piped = c.run("-y", source, c.path("pipe.zevr"))
-    expect(piped.returncode == 0 and "%" not in piped.stderr, f"progress bar on a pipe: {piped.stderr!r}")
+    expect(piped.returncode == 0 and "\r" not in piped.stderr and "30/30 frames" not in piped.stderr,
+           f"progress bar on a pipe: {piped.stderr!r}")
 
 
 def help_and_version(c):
@@ -240,6 +259,301 @@ def interrupted_run_leaves_nothing(c):
     c.no_leftovers(keep={"opendml_sparse.avi"})
 
 
+# Headers of the chosen stream ----------------------------------------------
+
+def headers_from_chosen_stream(c):
+    # 160x120 at 10 frames/s beside 320x240 at 25: each recording has its own stream's picture and clock.
+    source = c.ffmpeg("in.avi", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f", "lavfi", "-i",
+                      "testsrc2=size=320x240:rate=25", "-t", "2", "-map", "0", "-map", "1", "-c:v", "mjpeg")
+    second, _ = c.converts(source, "--stream", "1", stream=1, name="second.zevr")
+    first, _ = c.converts(source, stream=0, name="first.zevr", keep={"second.zevr"})
+    for recording, size, period, frames in ((second, (320, 240), 40000, 50), (first, (160, 120), 100000, 20)):
+        expect((recording["width"], recording["height"]) == size, f"picture {recording['width']}x{recording['height']}")
+        expect(recording["micro_sec_per_frame"] == period, f"period {recording['micro_sec_per_frame']}")
+        expect(len(recording["frames"]) == frames, f"{len(recording['frames'])} frames, wanted {frames}")
+
+
+# Key frames without an index -----------------------------------------------
+
+FFMPEG_SOURCE = ["-f", "lavfi", "-i", "testsrc=size=96x64:rate=25", "-t", "2", "-fflags", "+bitexact",
+                 "-flags:v", "+bitexact"]
+CODECS = {
+    "mpeg4": ["-c:v", "mpeg4", "-g", "9", "-bf", "2"],
+    "h264": ["-c:v", "libx264", "-g", "10", "-threads", "1", "-pix_fmt", "yuv420p"],
+    "mjpeg": ["-c:v", "mjpeg"],
+    "huffyuv": ["-c:v", "huffyuv"],
+    "rawvideo": ["-c:v", "rawvideo", "-pix_fmt", "yuv420p"],
+}
+
+
+def keys_ffmpeg_unindexed(codec):
+    # ffmpeg writing into a pipe leaves no index; the same run into a file gives the flags to match.
+    def case(c):
+        arguments = FFMPEG_SOURCE + CODECS[codec]
+        reference = c.ffmpeg("indexed.avi", *arguments)
+        source = c.ffmpeg_pipe("in.avi", *arguments)
+        expect(b"idx1" not in open(source, "rb").read(), "ffmpeg wrote an index into the pipe")
+        recording, result = c.converts(source, key_reference=reference)
+        expect("no index" in result.stderr, result.stderr)
+        keys = sum(f["key"] for f in recording["frames"])
+        expect((keys == 50) == (codec in ("mjpeg", "huffyuv", "rawvideo")), f"{keys} key frames of 50")
+    return case
+
+
+def keys_mencoder_unindexed(codec):
+    # MEncoder's XviD and x264 encoders, written with and without (-noidx) an index.
+    options = {"xvid": ["-ovc", "xvid", "-xvidencopts", "bitrate=300:max_key_interval=12"],
+               "x264": ["-ovc", "x264", "-x264encopts", "keyint=10:threads=1"]}[codec]
+
+    def case(c):
+        raw = c.ffmpeg("raw.avi", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25", "-t", "2", "-c:v", "rawvideo",
+                       "-pix_fmt", "yuv420p")
+        reference, source = c.path("indexed.avi"), c.path("in.avi")
+        c.tool("mencoder", "-really-quiet", raw, *options, "-o", reference)
+        c.tool("mencoder", "-really-quiet", raw, "-noidx", *options, "-o", source)
+        expect(b"idx1" not in open(source, "rb").read(), "mencoder -noidx wrote an index")
+        recording, _ = c.converts(source, key_reference=reference, keep={"raw.avi"})
+        keys = sum(f["key"] for f in recording["frames"])
+        expect(1 < keys < 50, f"{keys} key frames of 50")
+    return case
+
+
+def keys_unknown_codec(c):
+    # MS MPEG-4 v2 is not read: only the first frame is a key frame, and the note says so.
+    source = c.ffmpeg_pipe("in.avi", *FFMPEG_SOURCE, "-c:v", "msmpeg4v2", "-g", "5")
+    recording, result = c.converts(source, keys="first")
+    expect(sum(f["key"] for f in recording["frames"]) == 1, "more than the first frame is a key frame")
+    expect('"MP42"' in result.stderr and "only the first frame" in result.stderr, result.stderr)
+
+
+# Cut inputs ----------------------------------------------------------------
+
+def whole_frames_before(packets, end):
+    return sum(1 for p in packets if int(p["pos"]) + int(p["size"]) <= end)
+
+
+def cut_finished_file(c):
+    # A finished file cut in the middle of frame 20: its index is gone with its end.
+    full = c.ffmpeg("full.avi", *FFMPEG_SOURCE, "-c:v", "mpeg4", "-g", "6")
+    packets = check_recording.ffprobe_packets(full, 0)
+    cut = int(packets[20]["pos"]) + 5
+    source = c.path("in.avi")
+    c.tool("cp", full, source)
+    c.tool("truncate", "-s", str(cut), source)
+    recording, result = c.converts(source, key_reference=full, keep={"full.avi"}, keys="first")
+    expect(len(recording["frames"]) == 20, f"{len(recording['frames'])} frames kept")
+    expect(f"warning: the input is cut short at byte {cut}: converting the 20 whole frames of the 50 that the "
+           "headers announce" in result.stderr, result.stderr)
+
+
+def cut_while_written(c):
+    # ffmpeg still writing into a pipe: no index, no sizes, and the end inside a frame.
+    full = c.ffmpeg("full.avi", *FFMPEG_SOURCE, "-c:v", "mjpeg")
+    source = c.ffmpeg_pipe("in.avi", *FFMPEG_SOURCE, "-c:v", "mjpeg")
+    packets = check_recording.ffprobe_packets(source, 0)
+    cut = int(packets[31]["pos"]) + int(packets[31]["size"]) // 2
+    c.tool("truncate", "-s", str(cut), source)
+    recording, result = c.converts(source, key_reference=full, keep={"full.avi"}, keys="first")
+    expect(len(recording["frames"]) == 31, f"{len(recording['frames'])} frames kept")
+    expect(f"cut short at byte {cut}: converting the 31 whole frames (the headers announce no frame count"
+           in result.stderr, result.stderr)
+    c.refuses(["--strict", "-y", source, c.path("strict.zevr")], f"input is cut short at byte {cut}",
+              c.path("strict.zevr"), keep={"full.avi", "out.zevr"})
+
+
+def cut_killed_recorder(c):
+    # A recorder killed while it writes: ffmpeg at real-time speed, killed once frames have landed.
+    arguments = ["-f", "lavfi", "-i", "testsrc=size=96x64:rate=25", "-t", "20", "-fflags", "+bitexact",
+                 "-flags:v", "+bitexact", "-c:v", "mpeg4", "-g", "5", "-q:v", "2"]
+    full = c.ffmpeg("full.avi", *arguments)
+    source = c.path("in.avi")
+    recorder = subprocess.Popen(["ffmpeg", "-v", "error", "-re", *arguments, "-f", "avi", source])
+    while recorder.poll() is None and (not os.path.exists(source) or os.path.getsize(source) < 40000):
+        time.sleep(0.01)
+    recorder.kill()
+    recorder.wait()
+    size = os.path.getsize(source)
+    expect(size < os.path.getsize(full), "the recorder finished before it was killed")
+    kept = whole_frames_before(check_recording.ffprobe_packets(full, 0), size)
+    recording, result = c.converts(source, key_reference=full, keep={"full.avi"}, keys="first")
+    expect(len(recording["frames"]) == kept, f"{len(recording['frames'])} frames kept, {kept} whole")
+    expect(f"cut short at byte {size}: converting the {kept} whole frames" in result.stderr, result.stderr)
+
+
+def index_past_end_converts(c):
+    source = c.fixture("index_past_end")
+    size = os.path.getsize(source)
+    result = c.run(source, c.path("out.zevr"))
+    expect(result.returncode == 0, result.stderr)
+    expect(f"warning: the index points past the end of the input at byte {size}: converting the 9 whole frames "
+           "of the 10 that the headers announce" in result.stderr, result.stderr)
+    expect(result.stdout.startswith(f"{c.path('out.zevr')}: 9 frames"), result.stdout)
+
+
+# Format versions -----------------------------------------------------------
+
+def format_versions(c):
+    source = c.ffmpeg("in.avi", *FFMPEG_SOURCE, "-c:v", "mjpeg")
+    for version in ("1.1", "2.0", "255.0"):
+        c.refuses(["--format-version", version, source, c.path("out.zevr")],
+                  f"format version {version} would not play: players accept 0.0 to 0.255 and 1.0", c.path("out.zevr"))
+    for version in ("0.0", "0.255", "1.0"):
+        c.converts(source, "-y", "--format-version", version, version=version)
+
+
+# Safe output ---------------------------------------------------------------
+
+def small_source(c):
+    return c.ffmpeg("in.avi", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-c:v", "mjpeg")
+
+
+def reference_bytes(c, source):
+    reference = c.path("reference.zevr")
+    if not os.path.exists(reference):
+        expect(c.run(source, reference).returncode == 0, "the reference conversion failed")
+    with open(reference, "rb") as f:
+        return f.read()
+
+
+def output_devices(c):
+    # Character devices are written straight into, -y or not; nothing replaces them.
+    source = small_source(c)
+    targets = ["/dev/null"]
+    if os.geteuid() == 0:
+        node = c.path("null-node")
+        os.mknod(node, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        targets.append(node)
+    for target in targets:
+        before = os.stat(target)
+        for options in ([], ["-y"]):
+            result = c.run(*options, source, target)
+            expect(result.returncode == 0, f"{target}: {result.stderr}")
+            expect(result.stdout.startswith(f"{target}: 25 frames"), result.stdout)
+        after = os.stat(target)
+        expect(stat.S_ISCHR(after.st_mode) and after.st_rdev == before.st_rdev and after.st_ino == before.st_ino,
+               f"{target} was replaced")
+    c.no_leftovers(keep={"in.avi", "null-node"})
+
+
+def output_fifo(c):
+    # A pipe gets the very bytes that a file would, header sizes included.
+    source = small_source(c)
+    expected = reference_bytes(c, source)
+    fifo = c.path("pipe")
+    os.mkfifo(fifo)
+    received = bytearray()
+    reader = threading.Thread(target=lambda: received.extend(open(fifo, "rb").read()))
+    reader.start()
+    result = c.run(source, fifo)
+    reader.join()
+    expect(result.returncode == 0, result.stderr)
+    expect(bytes(received) == expected, f"{len(received)} bytes through the pipe, {len(expected)} in the file")
+    expect(stat.S_ISFIFO(os.lstat(fifo).st_mode), "the pipe was replaced")
+    c.no_leftovers(keep={"in.avi", "reference.zevr", "pipe"})
+
+
+def output_refused_kinds(c):
+    source = small_source(c)
+    directory = c.path("folder")
+    os.mkdir(directory)
+    kinds = [(directory, "is a directory")]
+    server = socket.socket(socket.AF_UNIX)
+    server.bind(c.path("sock"))
+    kinds.append((c.path("sock"), "is a socket"))
+    if os.geteuid() == 0:
+        os.mknod(c.path("block"), stat.S_IFBLK | 0o600, os.makedev(7, 0))
+        kinds.append((c.path("block"), "is a block device"))
+    for target, message in kinds:
+        before = os.lstat(target)
+        c.refuses(["-y", source, target], f"the output {target} {message}", keep={"folder", "sock", "block"})
+        after = os.lstat(target)
+        expect((after.st_mode, after.st_ino) == (before.st_mode, before.st_ino), f"{target} was changed")
+    expect(os.listdir(directory) == [], "something was written into the folder")
+    server.close()
+
+
+def output_symlink(c):
+    # The file a link points to is replaced, keeping its mode; the link stays a link.
+    source = small_source(c)
+    expected = reference_bytes(c, source)
+    os.mkdir(c.path("store"))
+    target = c.path("store/real.zevr")
+    with open(target, "wb") as f:
+        f.write(b"older")
+    os.chmod(target, 0o640)
+    os.symlink("store/real.zevr", c.path("link.zevr"))
+    c.refuses([source, c.path("link.zevr")], "already exists", keep={"reference.zevr", "store", "link.zevr"})
+    result = c.run("-y", source, c.path("link.zevr"))
+    expect(result.returncode == 0, result.stderr)
+    expect(os.path.islink(c.path("link.zevr")) and os.readlink(c.path("link.zevr")) == "store/real.zevr",
+           "the link was replaced")
+    expect(open(target, "rb").read() == expected, "the linked file does not hold the recording")
+    expect(stat.S_IMODE(os.stat(target).st_mode) == 0o640, f"mode {oct(os.stat(target).st_mode)}")
+    expect(os.listdir(c.path("store")) == ["real.zevr"], f"left in the folder: {os.listdir(c.path('store'))}")
+    # A link to nothing yet: the file it names is made.
+    os.symlink("store/new.zevr", c.path("dangling.zevr"))
+    expect(c.run(source, c.path("dangling.zevr")).returncode == 0, "the dangling link was refused")
+    expect(os.path.islink(c.path("dangling.zevr")) and open(c.path("store/new.zevr"), "rb").read() == expected,
+           "the dangling link's file was not made")
+
+
+def output_long_names(c):
+    # Names up to the system's limit convert: the temporary name is never longer than the output's.
+    source = small_source(c)
+    limit = os.pathconf(c.work, "PC_NAME_MAX")
+    for length in (limit - 8, limit - 5, limit):
+        name = ("n" * (length - 5)) + ".zevr"
+        result = c.run(source, c.path(name))
+        expect(result.returncode == 0, f"a name of {length} characters: {result.stderr}")
+        expect(os.path.getsize(c.path(name)) > 2048, f"no recording under a name of {length} characters")
+        os.remove(c.path(name))
+
+
+def output_missing_input_first(c):
+    with open(c.path("out.zevr"), "wb") as f:
+        f.write(b"kept")
+    lines = c.refuses([c.path("missing.avi"), c.path("out.zevr")], "No such file or directory", keep={"out.zevr"})
+    expect("missing.avi" in lines[-1] and "exists" not in lines[-1], lines[-1])
+
+
+# Errors --------------------------------------------------------------------
+
+def errors_name_the_output(c):
+    source = small_source(c)
+    result = c.run(source, "/dev/full")
+    expect(result.returncode == 1, f"exit status {result.returncode}")
+    expect(result.stderr.strip().splitlines()[-1] == "zevr-mux: cannot write /dev/full: No space left on device",
+           result.stderr)
+    with open("/dev/full", "w") as full:
+        printed = subprocess.run([c.mux, source, c.path("out.zevr")], stdout=full, stderr=subprocess.PIPE, text=True)
+    expect(printed.returncode == 1, f"exit status {printed.returncode} with the result line lost")
+    expect("cannot print the result to standard output: No space left on device" in printed.stderr,
+           printed.stderr)
+
+
+def command_line_errors(c):
+    for arguments in (["--no-such-option", "a.avi", "b.zevr"], ["only-one.avi"], ["--stream", "x", "a", "b"]):
+        result = c.run(*arguments)
+        expect(result.returncode == 2, f"{arguments}: exit status {result.returncode}")
+        expect(result.stderr.startswith("zevr-mux: "), f"{arguments}: {result.stderr!r}")
+    shown = c.run("--help").stdout
+    for text in ("Usage:", "INPUT", "OUTPUT", "--stream", "--format-version", "--preroll", "-y", "--strict",
+                 "--version", "Examples:", "Exit status:", "  2  the command line is wrong"):
+        expect(text in shown, f"--help does not show {text!r}")
+
+
+# Clock drift ---------------------------------------------------------------
+
+def clock_drift_warning(c):
+    ntsc = c.ffmpeg("ntsc.avi", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001", "-t", "1", "-c:v", "mjpeg")
+    _, result = c.converts(ntsc, name="ntsc.zevr")
+    expect("zevr-mux: warning: 29.97 frames/s: the recording counts 33 ms per frame (33.367 ms in the source), "
+           "so it plays 1.1 % fast: 1:58:41 for 2:00:00\n" in result.stderr, result.stderr)
+    pal = c.ffmpeg("pal.avi", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-c:v", "mjpeg")
+    _, result = c.converts(pal, name="pal.zevr", keep={"ntsc.avi", "ntsc.zevr"})
+    expect("fast" not in result.stderr, f"a warning for 40 ms frames: {result.stderr!r}")
+
+
 # Refusals ------------------------------------------------------------------
 
 def refuse_not_riff(c):
@@ -250,18 +564,19 @@ def refuse_not_riff(c):
 
 
 def refuse_cut_short(c):
+    # --strict keeps the refusal of an input that ends inside its chunks.
     source = c.ffmpeg("in.avi", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=15", "-t", "2", "-c:v", "mpeg4")
     size = os.path.getsize(source)
-    with open(source, "r+b") as f:
-        f.truncate(size - 1000)
-    c.refuses([source, c.path("out.zevr")], f"input is cut short at byte {size - 1000}", c.path("out.zevr"))
+    c.tool("truncate", "-s", str(size - 1000), source)
+    c.refuses(["--strict", source, c.path("out.zevr")], f"input is cut short at byte {size - 1000}",
+              c.path("out.zevr"))
 
 
 def refuse_index_past_end(c):
-    # Found only while copying: the half-written recording must go too.
     source = c.fixture("index_past_end")
-    lines = c.refuses([source, c.path("out.zevr")], "frame 9 at byte", c.path("out.zevr"))
-    expect("cut short" in lines[-1], lines[-1])
+    size = os.path.getsize(source)
+    c.refuses(["--strict", source, c.path("out.zevr")],
+              f"the index lists 1 frame past the end of the input at byte {size}", c.path("out.zevr"))
 
 
 def refuse_no_video(c):
@@ -276,8 +591,11 @@ def refuse_stream_not_video(c):
 
 
 def refuse_short_period(c):
-    source = c.ffmpeg("in.avi", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=2000", "-frames:v", "20", "-c:v",
-                      "mjpeg")
+    # ffmpeg's AVI writer caps a stream's rate at 600 frames/s; GStreamer's writes 1/2000 s.
+    source = c.path("in.avi")
+    c.tool("gst-launch-1.0", "-q", "videotestsrc", "num-buffers=20", "!",
+           "video/x-raw,width=32,height=32,framerate=2000/1", "!", "jpegenc", "!", "avimux", "!", "filesink",
+           f"location={source}")
     c.refuses([source, c.path("out.zevr")], "frame period of 500 microseconds is under 1000", c.path("out.zevr"))
 
 
@@ -341,6 +659,29 @@ CASES = {
     "refuse_output_over_4gib": refuse_output_over_4gib,
     "refuse_output_is_input": refuse_output_is_input,
     "refuse_bad_version": refuse_bad_version,
+    "headers_from_chosen_stream": headers_from_chosen_stream,
+    "keys_mpeg4_unindexed": keys_ffmpeg_unindexed("mpeg4"),
+    "keys_h264_unindexed": keys_ffmpeg_unindexed("h264"),
+    "keys_mjpeg_unindexed": keys_ffmpeg_unindexed("mjpeg"),
+    "keys_huffyuv_unindexed": keys_ffmpeg_unindexed("huffyuv"),
+    "keys_rawvideo_unindexed": keys_ffmpeg_unindexed("rawvideo"),
+    "keys_xvid_mencoder": keys_mencoder_unindexed("xvid"),
+    "keys_x264_mencoder": keys_mencoder_unindexed("x264"),
+    "keys_unknown_codec": keys_unknown_codec,
+    "cut_finished_file": cut_finished_file,
+    "cut_while_written": cut_while_written,
+    "cut_killed_recorder": cut_killed_recorder,
+    "index_past_end_converts": index_past_end_converts,
+    "format_versions": format_versions,
+    "output_devices": output_devices,
+    "output_fifo": output_fifo,
+    "output_refused_kinds": output_refused_kinds,
+    "output_symlink": output_symlink,
+    "output_long_names": output_long_names,
+    "output_missing_input_first": output_missing_input_first,
+    "errors_name_the_output": errors_name_the_output,
+    "command_line_errors": command_line_errors,
+    "clock_drift_warning": clock_drift_warning,
 }
 
 

@@ -23,11 +23,10 @@ std::vector<Idx1Entry> decodeIdx1(Bytes body) {
     return entries;
 }
 
-std::optional<std::uint64_t> idx1Origin(std::uint32_t firstEntryOffset, std::uint64_t moviTypeOffset,
-                                        std::uint64_t firstChunkOffset) {
+std::optional<std::uint64_t> idx1Origin(std::uint32_t firstEntryOffset, std::uint64_t firstChunkOffset) {
     if (firstEntryOffset == firstChunkOffset) return 0;
-    if (moviTypeOffset + firstEntryOffset == firstChunkOffset) return moviTypeOffset;
-    // Writers that count from elsewhere: line the first entry up with the first chunk.
+    // Offsets from the "movi" list type, as most writers give them, and from
+    // anywhere else: the first entry lines up with the first chunk.
     if (firstEntryOffset < firstChunkOffset) return firstChunkOffset - firstEntryOffset;
     return std::nullopt;
 }

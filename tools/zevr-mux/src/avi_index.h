@@ -23,10 +23,10 @@ struct Idx1Entry {
 std::vector<Idx1Entry> decodeIdx1(Bytes body);
 
 // What idx1 offsets count from. Some writers give file offsets, most give
-// offsets from the "movi" list type; the real position of the first chunk in
-// the list tells them apart. Empty when the offset cannot belong to that chunk.
-std::optional<std::uint64_t> idx1Origin(std::uint32_t firstEntryOffset, std::uint64_t moviTypeOffset,
-                                        std::uint64_t firstChunkOffset);
+// offsets from the "movi" list type, a few from elsewhere; the real position
+// of the first chunk in the list tells them apart. Empty when the offset
+// cannot belong to that chunk.
+std::optional<std::uint64_t> idx1Origin(std::uint32_t firstEntryOffset, std::uint64_t firstChunkOffset);
 
 // OpenDML super index ("indx" in the stream's header list): where each
 // standard index chunk lies.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "avi_headers.h"
@@ -14,6 +15,14 @@ namespace zevr::mux {
 struct MoviList {
     std::uint64_t typeOffset = 0;
     std::uint64_t end = 0;
+    bool cut = false;  // the input ends before the list does: `end` is the input's end
+};
+
+// Where an input that was cut short (a recorder killed, a file still being
+// written) ends, and the first chunk that the end cuts.
+struct InputCut {
+    std::string what;             // "the RIFF chunk", "the \"movi\" chunk at byte 2036"
+    std::uint64_t neededEnd = 0;  // where that chunk would end
 };
 
 // The top of an AVI file: its headers and where its frames and index are.
@@ -24,8 +33,11 @@ struct AviStructure {
     std::vector<std::uint8_t> idx1;   // body of the "idx1" chunk; empty without one
     bool hasIdx1 = false;
     bool hasContinuations = false;  // "AVIX" RIFF chunks follow the first
+    std::optional<InputCut> cut;    // set when the input ends inside its chunks
 };
 
+// An input cut short is scanned up to its end; the cut is recorded, and only a
+// header list that the end cuts is refused.
 Result<AviStructure> scanAvi(InputFile& input);
 
 struct ChunkHeader {

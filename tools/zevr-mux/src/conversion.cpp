@@ -3,6 +3,7 @@
 #include <array>
 
 #include "chunk_id.h"
+#include "clock_drift.h"
 #include "zevr/writer/layout.h"
 
 namespace zevr::mux {
@@ -27,9 +28,45 @@ Result<std::uint32_t> chooseVideoStream(const HeaderList& headers, std::optional
 }
 
 std::uint32_t microSecPerFrameOf(const AviMainHeader& main, const AviStreamHeader& stream) {
-    if (main.microSecPerFrame != 0 || stream.rate == 0) return main.microSecPerFrame;
-    const std::uint64_t period = std::uint64_t{stream.scale} * 1000000u / stream.rate;
+    if (stream.scale == 0 || stream.rate == 0) return main.microSecPerFrame;
+    const std::uint64_t period = (std::uint64_t{stream.scale} * 1000000u + stream.rate / 2) / stream.rate;
     return period > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(period);
+}
+
+std::pair<std::uint32_t, std::uint32_t> pictureSizeOf(const AviMainHeader& main, const StreamEntry& stream) {
+    if (const auto size = decodePictureSize(stream.format); size && size->first != 0 && size->second != 0)
+        return *size;
+    return {main.width, main.height};
+}
+
+std::uint32_t announcedFrames(const AviMainHeader& main, const AviStreamHeader& stream) {
+    // A writer that never finished leaves the main count at 0 and the stream's
+    // at whatever stood in for it.
+    if (main.totalFrames == 0) return 0;
+    return stream.length != 0 ? stream.length : main.totalFrames;
+}
+
+std::optional<std::string> cutRefusal(const AviStructure& avi, const FrameTable& table,
+                                      std::uint64_t inputSize) {
+    if (avi.cut) return cutShortMessage(inputSize, avi.cut->what, avi.cut->neededEnd);
+    if (table.framesPastEnd != 0) {
+        return "the index lists " + std::to_string(table.framesPastEnd) + " frame" +
+               (table.framesPastEnd == 1 ? "" : "s") + " past the end of the input at byte " +
+               std::to_string(inputSize);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> cutWarning(const AviStructure& avi, const FrameTable& table,
+                                      std::uint64_t inputSize, std::uint32_t announced) {
+    if (!avi.cut && table.framesPastEnd == 0) return std::nullopt;
+    std::string text =
+        avi.cut ? "the input is cut short at byte " + std::to_string(inputSize)
+                : "the index points past the end of the input at byte " + std::to_string(inputSize);
+    const std::size_t kept = table.frames.size();
+    text += ": converting the " + std::to_string(kept) + " whole frame" + (kept == 1 ? "" : "s");
+    if (announced == 0) return text + " (the headers announce no frame count: the file was never finished)";
+    return text + " of the " + std::to_string(announced) + " that the headers announce";
 }
 
 std::vector<std::uint8_t> correctedStreamHeader(std::vector<std::uint8_t> header, std::uint32_t frameCount) {
@@ -90,6 +127,8 @@ Result<ConversionPlan> planConversion(InputFile& input, const AviStructure& avi,
         }
     }
 
+    // Everything about the picture comes from the chosen stream; the main
+    // header describes the file as a whole, or its first stream.
     const StreamEntry& video = headers.streams[plan.stream];
     writer::StreamDescription& description = plan.description;
     description.microSecPerFrame = microSecPerFrameOf(headers.main, video.header);
@@ -97,12 +136,7 @@ Result<ConversionPlan> planConversion(InputFile& input, const AviStructure& avi,
         return Failure{"the frame period of " + std::to_string(description.microSecPerFrame) +
                        " microseconds is under 1000"};
     }
-    description.width = headers.main.width;
-    description.height = headers.main.height;
-    if (description.width == 0 || description.height == 0) {
-        if (auto size = decodePictureSize(video.format))
-            std::tie(description.width, description.height) = *size;
-    }
+    std::tie(description.width, description.height) = pictureSizeOf(headers.main, video);
     description.versionMajor = options.versionMajor;
     description.versionMinor = options.versionMinor;
     description.prerollMs = options.prerollMs;
@@ -113,6 +147,27 @@ Result<ConversionPlan> planConversion(InputFile& input, const AviStructure& avi,
     if (!table) return Failure{table.error()};
     plan.table = std::move(*table);
     plan.notes.insert(plan.notes.end(), plan.table.notes.begin(), plan.table.notes.end());
+    if (options.strict) {
+        if (auto refusal = cutRefusal(avi, plan.table, input.size())) return Failure{*refusal};
+    } else if (auto warning =
+                   cutWarning(avi, plan.table, input.size(), announcedFrames(headers.main, video.header))) {
+        plan.warnings.push_back(*warning);
+    }
+    if (plan.table.frames.empty()) {
+        if (auto refusal = cutRefusal(avi, plan.table, input.size()))
+            return Failure{*refusal + ", before any whole frame"};
+        return Failure{"the input holds no frame of stream " + std::to_string(plan.stream)};
+    }
+    if (plan.table.keysFromContent()) {
+        plan.keyFrames = KeyFrameJudge::forStream(video);
+        if (plan.keyFrames.test() == KeyFrameTest::FirstFrameOnly) {
+            plan.notes.push_back("zevr-mux cannot tell the key frames of " + codecName(codecOf(video)) +
+                                 " video without an index: only the first frame is marked as one, so every "
+                                 "seek goes back to the start");
+        }
+    }
+    if (auto drift = clockDriftWarning(video.header.scale, video.header.rate, description.microSecPerFrame))
+        plan.warnings.push_back(*drift);
     description.streamHeader =
         correctedStreamHeader(video.rawHeader, static_cast<std::uint32_t>(plan.table.frames.size()));
 
@@ -154,8 +209,9 @@ Result<ConversionSummary> copyFrames(InputFile& input, const ConversionPlan& pla
             return Failure{cutShortMessage(input.size(), name, frame.chunkOffset + 8 + length)};
         }
         const bool uncompressed = chunkKindOf(id) == ChunkKind::UncompressedFrame;
-        if (auto status = writer.addFrame(uncompressed ? "00db" : "00dc", data, frame.keyFrame);
-            !status.ok()) {
+        const bool key =
+            frame.keyFrame || (plan.table.keysFromContent() && plan.keyFrames.isKeyFrame(data, uncompressed));
+        if (auto status = writer.addFrame(uncompressed ? "00db" : "00dc", data, key); !status.ok()) {
             return Failure{status.message};
         }
         if (progress) progress(k + 1, frames.size());

@@ -9,6 +9,7 @@
 #include "avi_structure.h"
 #include "frame_table.h"
 #include "input_file.h"
+#include "key_frame_rule.h"
 #include "result.h"
 #include "zevr/writer/byte_sink.h"
 #include "zevr/writer/recording_writer.h"
@@ -20,13 +21,16 @@ struct ConversionOptions {
     std::uint8_t versionMajor = 1;
     std::uint8_t versionMinor = 0;
     std::uint32_t prerollMs = 0;
+    bool strict = false;  // refuse an input cut short instead of converting its whole frames
 };
 
 struct ConversionPlan {
     std::uint32_t stream = 0;
     writer::StreamDescription description;
     FrameTable table;
-    std::vector<std::string> notes;  // for standard error: dropped streams, passed-over indexes
+    std::vector<std::string> notes;     // for standard error: dropped streams, passed-over indexes
+    std::vector<std::string> warnings;  // for standard error: frames lost to a cut, a clock that drifts
+    KeyFrameJudge keyFrames;            // used when the table's frames carry no key flags of their own
 };
 
 struct ConversionSummary {
@@ -38,8 +42,20 @@ struct ConversionSummary {
 
 // The stream to take: the requested one, which must be video, or the first video stream.
 Result<std::uint32_t> chooseVideoStream(const HeaderList& headers, std::optional<std::uint32_t> requested);
-// The main header's frame period, or the stream's rate when the main header gives none.
+// The stream's frame period, dwScale / dwRate rounded to whole microseconds; the
+// main header's when the stream gives no rate.
 std::uint32_t microSecPerFrameOf(const AviMainHeader& main, const AviStreamHeader& stream);
+// The picture size of the stream's BITMAPINFOHEADER; the main header's when the format has none.
+std::pair<std::uint32_t, std::uint32_t> pictureSizeOf(const AviMainHeader& main, const StreamEntry& stream);
+// The number of frames that the headers announce for the stream: its dwLength, else
+// dwTotalFrames; 0 when dwTotalFrames is 0, as a writer that never finished leaves it.
+std::uint32_t announcedFrames(const AviMainHeader& main, const AviStreamHeader& stream);
+// What the user is told, or refused with under `strict`, when frames were lost to
+// the input's end; empty when nothing was lost.
+std::optional<std::string> cutWarning(const AviStructure& avi, const FrameTable& table,
+                                      std::uint64_t inputSize, std::uint32_t announced);
+std::optional<std::string> cutRefusal(const AviStructure& avi, const FrameTable& table,
+                                      std::uint64_t inputSize);
 // The source "strh" with the counts of a stream that starts at once and holds `frameCount` frames.
 std::vector<std::uint8_t> correctedStreamHeader(std::vector<std::uint8_t> header, std::uint32_t frameCount);
 // Length of the recording that holds these frames.

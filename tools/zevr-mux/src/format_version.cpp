@@ -25,4 +25,8 @@ std::optional<FormatVersion> parseFormatVersion(std::string_view text) {
     return FormatVersion{*major, *minor};
 }
 
+bool isPlayableVersion(FormatVersion version) {
+    return version.major == 0 || (version.major == 1 && version.minor == 0);
+}
+
 }  // namespace zevr::mux

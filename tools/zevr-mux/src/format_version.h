@@ -14,4 +14,7 @@ struct FormatVersion {
 // "MAJOR.MINOR", each 0 to 255.
 std::optional<FormatVersion> parseFormatVersion(std::string_view text);
 
+// Players accept every 0.x version and 1.0, nothing later.
+bool isPlayableVersion(FormatVersion version);
+
 }  // namespace zevr::mux

@@ -31,6 +31,15 @@ Result<std::vector<SourceFrame>> framesFromStandardIndex(const StandardIndex& in
     return frames;
 }
 
+std::size_t dropFramesPastEnd(std::vector<SourceFrame>& frames, std::uint64_t inputSize) {
+    const auto past = std::remove_if(frames.begin(), frames.end(), [inputSize](const SourceFrame& frame) {
+        return !fits(inputSize, frame.chunkOffset, 8 + std::uint64_t{frame.length});
+    });
+    const auto dropped = static_cast<std::size_t>(frames.end() - past);
+    frames.erase(past, frames.end());
+    return dropped;
+}
+
 void markFirstAsKeyFrame(std::vector<SourceFrame>& frames) {
     if (!frames.empty()) frames.front().keyFrame = true;
 }
@@ -79,7 +88,7 @@ Result<std::vector<SourceFrame>> fromIdx1(InputFile& input, const AviStructure& 
     auto first = firstDataChunk(input, avi.moviLists.front());
     if (!first) return Failure{first.error()};
     if (!*first) return Failure{"the \"movi\" list holds no chunk"};
-    const auto origin = idx1Origin(firstChunkEntry->offset, avi.moviLists.front().typeOffset, **first);
+    const auto origin = idx1Origin(firstChunkEntry->offset, **first);
     if (!origin) return Failure{"its offsets fit no position of the first chunk"};
     std::vector<SourceFrame> frames = framesFromIdx1(entries, *origin, stream);
     if (frames.empty()) return Failure{"it lists no frame of stream " + std::to_string(stream)};
@@ -88,12 +97,18 @@ Result<std::vector<SourceFrame>> fromIdx1(InputFile& input, const AviStructure& 
     return frames;
 }
 
+bool chunkIsWhole(InputFile& input, std::uint64_t offset) {
+    std::array<std::uint8_t, 8> raw{};
+    return input.readAt(offset, raw) && fits(input.size(), offset + 8, *u32At(raw, 4));
+}
+
 Result<std::vector<SourceFrame>> fromMoviWalk(InputFile& input, const AviStructure& avi,
                                               std::uint32_t stream) {
     std::vector<SourceFrame> frames;
     for (const MoviList& movi : avi.moviLists) {
         std::uint64_t offset = movi.typeOffset + 4;
         while (offset + 8 <= movi.end) {
+            if (movi.cut && !chunkIsWhole(input, offset)) break;  // the frame that the end cuts
             auto chunk = readChunkHeader(input, offset, movi.end);
             if (!chunk) return Failure{chunk.error()};
             if (chunk->id == FourCC("LIST")) {
@@ -140,6 +155,7 @@ Result<FrameTable> buildFrameTable(InputFile& input, const AviStructure& avi, st
         table.frames = std::move(*frames);
         table.source = FrameSource::MoviWalk;
     }
+    table.framesPastEnd = dropFramesPastEnd(table.frames, input.size());
     markFirstAsKeyFrame(table.frames);
     return table;
 }

@@ -1,12 +1,15 @@
 // zevr-mux: converts an AVI file into a Zevrolan recording.
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "avi_structure.h"
 #include "conversion.h"
+#include "finished_header.h"
 #include "format_version.h"
 #include "input_file.h"
 #include "output_file.h"
@@ -16,13 +19,37 @@ namespace {
 
 using namespace zevr::mux;
 
-int refuse(const std::string& message) {
+constexpr int kConverted = 0;
+constexpr int kFailed = 1;
+constexpr int kBadCommandLine = 2;
+
+const char* const kHelpFooter = R"(
+Examples:
+  zevr-mux holiday.avi holiday.zevr
+  zevr-mux --stream 1 two-cameras.avi second-camera.zevr
+  zevr-mux -y --preroll 1000 capture.avi capture.zevr     (replace an older capture.zevr)
+  zevr-mux capture.avi /dev/null                          (a dry run: every check, nothing kept)
+
+The result line on standard output:
+  OUTPUT: FRAMES frames, KEYS key frames, SECONDS s, BYTES bytes
+Notes and warnings go to standard error, with a progress bar when it is a terminal.
+
+Exit status:
+  0  the recording was written (warnings may have been given)
+  1  the input cannot be converted, or the output cannot be written; nothing is left behind
+  2  the command line is wrong)";
+
+int fail(const std::string& message) {
     std::fprintf(stderr, "zevr-mux: %s\n", message.c_str());
-    return 1;
+    return kFailed;
 }
 
 void note(const std::string& message) {
     std::fprintf(stderr, "zevr-mux: %s\n", message.c_str());
+}
+
+void warn(const std::string& message) {
+    std::fprintf(stderr, "zevr-mux: warning: %s\n", message.c_str());
 }
 
 struct Arguments {
@@ -32,68 +59,105 @@ struct Arguments {
     std::string formatVersion = "1.0";
     std::uint32_t prerollMs = 0;
     bool overwrite = false;
+    bool strict = false;
 };
 
-int convert(const Arguments& arguments, const FormatVersion& version) {
-    if (auto checked = checkOutputPath(arguments.input, arguments.output, arguments.overwrite); !checked) {
-        return refuse(checked.error());
+// The result line; a line that cannot be printed is a failure like any other.
+int printResult(const std::string& output, const ConversionSummary& summary) {
+    const double seconds = static_cast<double>(summary.frames) * summary.microSecPerFrame / 1e6;
+    errno = 0;
+    const int printed =
+        std::printf("%s: %u frames, %u key frames, %.3f s, %llu bytes\n", output.c_str(), summary.frames,
+                    summary.keyFrames, seconds, static_cast<unsigned long long>(summary.bytes));
+    if (printed < 0 || std::fflush(stdout) != 0) {
+        return fail("cannot print the result to standard output: " +
+                    std::string(errno != 0 ? std::strerror(errno) : "the write failed"));
     }
+    return kConverted;
+}
+
+int convert(const Arguments& arguments, const FormatVersion& version) {
+    // A missing input is the first thing to hear about, whatever the output is.
     auto input = InputFile::open(arguments.input);
-    if (!input) return refuse(input.error());
+    if (!input) return fail(input.error());
+    auto target = resolveOutput(arguments.input, arguments.output, arguments.overwrite);
+    if (!target) return fail(target.error());
     auto avi = scanAvi(*input);
-    if (!avi) return refuse(arguments.input + ": " + avi.error());
+    if (!avi) return fail(arguments.input + ": " + avi.error());
 
     ConversionOptions options;
     options.stream = arguments.stream;
     options.versionMajor = version.major;
     options.versionMinor = version.minor;
     options.prerollMs = arguments.prerollMs;
+    options.strict = arguments.strict;
     auto plan = planConversion(*input, *avi, options);
-    if (!plan) return refuse(arguments.input + ": " + plan.error());
+    if (!plan) return fail(arguments.input + ": " + plan.error());
     for (const std::string& message : plan->notes) note(message);
+    for (const std::string& message : plan->warnings) warn(message);
 
-    auto output = TemporaryOutput::create(arguments.output);
-    if (!output) return refuse(output.error());
+    std::vector<std::uint8_t> finishedHeader;
+    if (target->kind == OutputTarget::Kind::Stream) {
+        auto header = finishedHeaderRegion(*plan);
+        if (!header) return fail(arguments.input + ": " + header.error());
+        finishedHeader = std::move(*header);
+    }
+    auto output = RecordingOutput::open(*target, std::move(finishedHeader));
+    if (!output) return fail(output.error());
     ProgressBar bar = ProgressBar::forStream(stderr);
     auto summary = copyFrames(*input, *plan, (*output)->sink(),
                               [&bar](std::size_t done, std::size_t total) { bar.update(done, total); });
     bar.finish();
-    if (!summary) return refuse(arguments.input + ": " + summary.error());
-    if (auto committed = (*output)->commit(); !committed) return refuse(committed.error());
-
-    const double seconds = static_cast<double>(summary->frames) * summary->microSecPerFrame / 1e6;
-    std::printf("%s: %u frames, %u key frames, %.3f s, %llu bytes\n", arguments.output.c_str(),
-                summary->frames, summary->keyFrames, seconds,
-                static_cast<unsigned long long>(summary->bytes));
-    return 0;
+    if (!summary) {
+        if (auto written = (*output)->failure()) return fail(*written);
+        return fail(arguments.input + ": " + summary.error());
+    }
+    if (auto committed = (*output)->commit(); !committed) return fail(committed.error());
+    return printResult(arguments.output, *summary);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Converts an AVI file into a Zevrolan recording (.zevr): one video stream, the header\n"
-        "region padded to 2048 bytes, and an idx1 index.",
+        "Converts an AVI file into a Zevrolan recording (.zevr): the chosen video stream, its frames\n"
+        "and key frames, the header region padded to 2048 bytes, and an idx1 index.",
         "zevr-mux"};
+    app.footer(kHelpFooter);
     app.set_version_flag("--version", std::string("zevr-mux ") + ZEVR_MUX_VERSION);
     Arguments arguments;
     app.add_option("INPUT", arguments.input, "the AVI file to read")->required();
-    app.add_option("OUTPUT", arguments.output, "the recording to write")->required();
-    app.add_option("--stream", arguments.stream, "number of the video stream to take (default: the first)");
-    app.add_option("--format-version", arguments.formatVersion, "format version to write, MAJOR.MINOR")
+    app.add_option("OUTPUT", arguments.output,
+                   "the recording to write; a character device or a pipe is written straight into")
+        ->required();
+    app.add_option("--stream", arguments.stream,
+                   "number of the video stream to take, counting every stream from 0 (default: the first "
+                   "video stream)");
+    app.add_option("--format-version", arguments.formatVersion,
+                   "format version to write: 0.0 to 0.255, or 1.0, the versions that players accept")
         ->capture_default_str();
     app.add_option("--preroll", arguments.prerollMs, "preroll to write, in milliseconds")
         ->capture_default_str();
-    app.add_flag("-y", arguments.overwrite, "overwrite an existing output");
+    app.add_flag("-y", arguments.overwrite, "replace an existing output file");
+    app.add_flag("--strict", arguments.strict,
+                 "refuse an input that is cut short, instead of converting its whole frames");
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == 0 ? 0 : 2;
+        std::fprintf(stderr, "zevr-mux: %s\nRun zevr-mux --help for more information.\n", error.what());
+        return kBadCommandLine;
     }
     const auto version = parseFormatVersion(arguments.formatVersion);
     if (!version)
-        return refuse("--format-version wants MAJOR.MINOR, each 0 to 255, not " + arguments.formatVersion);
+        return fail("--format-version wants MAJOR.MINOR, each 0 to 255, not " + arguments.formatVersion);
+    if (!isPlayableVersion(*version)) {
+        return fail("format version " + arguments.formatVersion +
+                    " would not play: players accept 0.0 to 0.255 and 1.0");
+    }
     return convert(arguments, *version);
 }

@@ -1,0 +1,193 @@
+// The output on POSIX systems: links followed with lstat and readlink, the
+// temporary file made with mkstemp and put in place with rename.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+#include "output_file.h"
+#include "temporary_name.h"
+
+namespace zevr::mux {
+
+namespace {
+
+constexpr int kMostLinks = 40;  // as the kernel's own limit on a path's links
+
+// The one temporary file a run has, for the signal handler.
+char pendingPath[PATH_MAX + 1];
+volatile std::sig_atomic_t pendingSet = 0;
+
+extern "C" void removePendingAndDie(int signal) {
+    if (pendingSet != 0) unlink(pendingPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watchSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, removePendingAndDie);
+}
+
+void setPending(const std::string& path) {
+    pendingSet = 0;
+    std::strncpy(pendingPath, path.c_str(), PATH_MAX);
+    pendingPath[PATH_MAX] = '\0';
+    pendingSet = 1;
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+std::string systemReason() {
+    return std::strerror(errno);
+}
+
+// The file that `path` names once every symbolic link on its last part is followed.
+Result<std::string> followLinks(const std::string& path) {
+    std::string current = path;
+    for (int step = 0; step < kMostLinks; ++step) {
+        struct stat status {};
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) return Failure{"cannot read the link " + current + ": " + systemReason()};
+        target.resize(static_cast<std::size_t>(length));
+        current = target.front() == '/' ? target : directoryOf(current) + "/" + target;
+    }
+    return Failure{"the output " + path + " is a chain of more than 40 links"};
+}
+
+const char* refusedKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Room for the temporary file's name: the folder's limit on a name, and what
+// the limit on a whole path leaves.
+std::size_t nameRoom(const std::string& directory) {
+    const long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
+    std::size_t room = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 255;
+    const std::size_t used = directory.size() + 1;
+    const std::size_t pathRoom = used < PATH_MAX - 1 ? PATH_MAX - 1 - used : 0;
+    return room < pathRoom ? room : pathRoom;
+}
+
+}  // namespace
+
+Result<OutputTarget> resolveOutput(const std::string& input, const std::string& output, bool overwrite) {
+    auto path = followLinks(output);
+    if (!path) return Failure{path.error()};
+    OutputTarget target{output, *path, OutputTarget::Kind::New};
+    struct stat outputStatus {};
+    if (stat(target.path.c_str(), &outputStatus) != 0) return target;  // nothing there: a new file
+
+    struct stat inputStatus {};
+    if (stat(input.c_str(), &inputStatus) == 0 && inputStatus.st_dev == outputStatus.st_dev &&
+        inputStatus.st_ino == outputStatus.st_ino) {
+        return Failure{"the output " + output + " is the input"};
+    }
+    if (S_ISCHR(outputStatus.st_mode) || S_ISFIFO(outputStatus.st_mode)) {
+        target.kind = OutputTarget::Kind::Stream;
+        return target;
+    }
+    if (!S_ISREG(outputStatus.st_mode)) {
+        return Failure{"the output " + output + " is " + refusedKind(outputStatus.st_mode) +
+                       "; zevr-mux writes only files, devices and pipes"};
+    }
+    if (!overwrite) return Failure{"the output " + output + " already exists (use -y to replace it)"};
+    target.kind = OutputTarget::Kind::RegularFile;
+    return target;
+}
+
+RecordingOutput::RecordingOutput(OutputTarget target, std::string temporary)
+    : target_(std::move(target)), temporary_(std::move(temporary)) {}
+
+Result<std::unique_ptr<RecordingOutput>> RecordingOutput::open(const OutputTarget& target,
+                                                               std::vector<std::uint8_t> finishedHeader) {
+    if (target.kind == OutputTarget::Kind::Stream) {
+        // No O_CREAT: should the device or pipe have gone, nothing is made in its place.
+        const int descriptor = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY);
+        if (descriptor < 0) return Failure{"cannot write " + target.name + ": " + systemReason()};
+        std::FILE* file = fdopen(descriptor, "wb");
+        if (file == nullptr) {
+            close(descriptor);
+            return Failure{"cannot write " + target.name + ": " + systemReason()};
+        }
+        std::unique_ptr<RecordingOutput> output(new RecordingOutput(target, ""));
+        output->sink_ = std::make_unique<OutputSink>(file, std::move(finishedHeader));
+        return output;
+    }
+
+    const std::string directory = directoryOf(target.path);
+    std::string temporary = directory + "/" + temporaryName(nameOf(target.path), nameRoom(directory));
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        return Failure{"cannot create a file beside " + target.name + ": " + systemReason()};
+    }
+    watchSignals();
+    setPending(temporary);
+    std::unique_ptr<RecordingOutput> output(new RecordingOutput(target, temporary));
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        close(descriptor);
+        return Failure{"cannot write " + target.name + ": " + systemReason()};
+    }
+    output->sink_ = std::make_unique<OutputSink>(file);
+    return output;
+}
+
+RecordingOutput::~RecordingOutput() {
+    if (committed_ || temporary_.empty()) return;
+    sink_.reset();
+    unlink(temporary_.c_str());
+    pendingSet = 0;
+}
+
+Result<Done> RecordingOutput::commit() {
+    if (!sink_->close()) return Failure{*failure()};
+    if (temporary_.empty()) {
+        committed_ = true;
+        return Done{};
+    }
+    // mkstemp makes the file private: give it the replaced file's mode and
+    // owner, or the mode any new file would get.
+    struct stat old {};
+    if (target_.kind == OutputTarget::Kind::RegularFile && stat(target_.path.c_str(), &old) == 0) {
+        if (chown(temporary_.c_str(), old.st_uid, old.st_gid) != 0) {
+            // Only the owner's and root's files keep their owner; the mode is kept either way.
+        }
+        chmod(temporary_.c_str(), old.st_mode & 07777);
+    } else {
+        chmod(temporary_.c_str(), 0666 & ~currentUmask());
+    }
+    if (rename(temporary_.c_str(), target_.path.c_str()) != 0) {
+        return Failure{"cannot put the finished recording in place of " + target_.name + ": " +
+                       systemReason()};
+    }
+    committed_ = true;
+    pendingSet = 0;
+    return Done{};
+}
+
+}  // namespace zevr::mux
