@@ -1,7 +1,12 @@
-# All warnings on and fatal, for every target of the project.
+# All warnings on, for every target of the project. They stop the build only
+# when ZEVR_WERROR asks for it (our presets and CI do): a packager's plain
+# build with another compiler release must not fail on a warning it adds.
+option(ZEVR_WERROR "Treat compiler warnings as errors" OFF)
+
 add_library(zevr_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(zevr_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+    target_compile_options(zevr_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+                                                   $<$<BOOL:${ZEVR_WERROR}>:-Werror>)
 endif()
 
 # The module's own code is held to more: no implicit narrowing.

@@ -57,7 +57,10 @@ endfunction()
 
 function(zevr_finish_windows_build)
     foreach(dir ${ZEVR_WINDOWS_LEFT_OUT})
-        if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        # Only a folder that was added (ZEVR_BUILD_TOOLS may leave it out).
+        cmake_path(GET dir PARENT_PATH parent)
+        get_property(added DIRECTORY ${PROJECT_SOURCE_DIR}/${parent} PROPERTY SUBDIRECTORIES)
+        if(${PROJECT_SOURCE_DIR}/${dir} IN_LIST added)
             set_property(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY EXCLUDE_FROM_ALL TRUE)
         endif()
     endforeach()

@@ -4,6 +4,10 @@ set -eu
 cd "$(dirname "$0")/.."
 cmake --workflow --preset default
 
+# The plain Release build (-O3) as a packager makes it, where GCC warns about
+# more than at the presets' lower optimisation.
+cmake --workflow --preset release
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the concurrency tests under ThreadSanitizer, then each libFuzzer target for
 # a bounded time from its corpus (the fuzz build replays the kept inputs too).

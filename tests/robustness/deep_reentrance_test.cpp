@@ -318,7 +318,8 @@ std::string describe(const Depths& depths) {
     for (const auto& [key, values] : depths) {
         text += describe(key) + ":";
         for (std::size_t depth : values) {
-            text += " " + std::to_string(depth);
+            text += ' ';
+            text += std::to_string(depth);
         }
         text += "\n";
     }

@@ -117,7 +117,8 @@ TEST_P(WriterLayout, FramesLandAtFixedOffsetsWithTheirIndex) {
     ASSERT_TRUE(writer.begin(param.description).ok());
     for (const ExpectedFrame& frame : param.frames) {
         FourCC id;
-        std::copy(frame.id.begin(), frame.id.end(), id.bytes.begin());
+        ASSERT_EQ(frame.id.size(), id.bytes.size()) << frame.id;
+        std::copy_n(frame.id.begin(), id.bytes.size(), id.bytes.begin());
         ASSERT_TRUE(writer.addFrame(id, frame.data, frame.key).ok());
     }
     ASSERT_TRUE(writer.finish().ok());

@@ -107,7 +107,12 @@ std::string streamTypeName(const StreamEntry& stream) {
     if (stream.header.type == FourCC("auds")) return "audio";
     if (stream.header.type == FourCC("vids")) return "video";
     if (stream.header.type == FourCC("txts")) return "text";
-    return "\"" + stream.header.type.printable() + "\"";
+    // Appended, not "\"" + text: GCC 12 takes that concatenation for an
+    // overlapping copy and warns (restrict).
+    std::string name = "\"";
+    name += stream.header.type.printable();
+    name += '"';
+    return name;
 }
 
 }  // namespace
