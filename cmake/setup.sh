@@ -14,7 +14,9 @@ nsis
 gstreamer1.0-tools
 gstreamer1.0-plugins-base
 gstreamer1.0-plugins-good
-mencoder"
+mencoder
+time
+valgrind"
 
 missing=
 for package in $packages; do
