@@ -123,6 +123,8 @@ int run(int argc, char** argv) {
     options.maxPackets = command.maxPackets;
     options.delivery = command.syncIo ? player::RealFileObject::Delivery::Immediate
                                       : player::RealFileObject::Delivery::Deferred;
+    options.reading = command.readPerRequest ? player::RealFileObject::Reading::PerRequest
+                                             : player::RealFileObject::Reading::Ahead;
     // Frame files need the frames' bytes; a decoder would too.
     options.framesWanted = extractor != nullptr;
 

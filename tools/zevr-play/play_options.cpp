@@ -79,6 +79,8 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
                                 "Print one JSON object per line for every answer, report and frame");
     auto* quiet = app.add_flag("--quiet", command.quiet, "Print nothing but errors, on standard error");
     app.add_flag("--sync-io", command.syncIo, "Complete file operations inside the calls that start them");
+    app.add_flag("--read-per-request", command.readPerRequest,
+                 "Read the file once per read request instead of in large blocks read ahead");
     // "/path/file" is a file on every system, never a Windows-style option.
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", "zevr-play " ZEVR_VERSION);

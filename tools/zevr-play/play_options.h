@@ -21,6 +21,7 @@ struct PlayCommand {
     bool events = false;
     bool quiet = false;
     bool syncIo = false;
+    bool readPerRequest = false;
 };
 
 struct ParsedCommand {

@@ -68,6 +68,7 @@ PlayOutcome Player::play(const PlayOptions& options) {
                                      options.framesWanted);
     streamEnd_ = {};
     fileObject_.setDelivery(options.delivery);
+    fileObject_.setReading(options.reading);
     if (!setUp()) {
         tearDown();
         return outcome_;
@@ -156,6 +157,7 @@ void Player::checkLeaks() {
         }
     };
     leaked("buffers", factory_.buffers().inUse);
+    leaked("read-ahead blocks", factory_.blocks().inUse);
     leaked("packets", factory_.packets().inUse);
     leaked("property sets", factory_.values().inUse);
     // Each holds only the host's own creation reference when all is given back.

@@ -34,6 +34,7 @@ struct PlayOptions {
     std::vector<rma::UINT32> seeks;
     std::optional<std::size_t> maxPackets;
     RealFileObject::Delivery delivery = RealFileObject::Delivery::Deferred;
+    RealFileObject::Reading reading = RealFileObject::Reading::Ahead;
     // Whether anything uses the reassembled frames' bytes (frame files,
     // decoding). Without it every fragment is checked all the same, but no
     // frame byte is copied, and the observer's frames carry only their size.

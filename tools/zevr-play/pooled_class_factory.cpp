@@ -51,4 +51,28 @@ rma::RefPtr<PooledBuffer> PooledClassFactory::readBuffer(rma::UINT32 size) {
     return buffer;
 }
 
+rma::RefPtr<ReadBlock> PooledClassFactory::readBlock(std::size_t capacity) {
+    rma::RefPtr<ReadBlock> block;
+    try {
+        block = rma::RefPtr<ReadBlock>::adopt(blocks_.acquire());
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (!block->reserve(capacity)) {
+        block.reset();
+    }
+    return block;
+}
+
+rma::RefPtr<BlockSlice> PooledClassFactory::slice(ReadBlock& block, std::size_t offset, rma::UINT32 length) {
+    rma::RefPtr<BlockSlice> slice;
+    try {
+        slice = rma::RefPtr<BlockSlice>::adopt(slices_.acquire());
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    slice->view(block, offset, length);
+    return slice;
+}
+
 }  // namespace zevr::player

@@ -4,7 +4,9 @@
 // object's read buffer is the one that held the previous frame. The
 // component's own buffers (fragments and texts) and the file object's read
 // buffers come from pools of their own, so a fragment never takes, or
-// shrinks the use of, a buffer that holds a frame's worth of storage.
+// shrinks the use of, a buffer that holds a frame's worth of storage. The
+// blocks that the file object reads ahead into, and the buffers that view
+// slices of them, are pooled here as well.
 //
 // The factory owns the storage of everything it made, so it must outlive
 // every user of those objects.
@@ -12,10 +14,12 @@
 
 #include <cstddef>
 
+#include "block_slice.h"
 #include "object_pool.h"
 #include "pooled_buffer.h"
 #include "pooled_packet.h"
 #include "pooled_values.h"
+#include "read_block.h"
 #include "ref_counted.h"
 #include "rma/class_factory.h"
 #include "rma/ref_ptr.h"
@@ -41,6 +45,13 @@ public:
     // when the memory cannot be had.
     rma::RefPtr<PooledBuffer> readBuffer(rma::UINT32 size);
 
+    // A block with room for `capacity` bytes for the file object to read
+    // ahead into; empty when the memory cannot be had.
+    rma::RefPtr<ReadBlock> readBlock(std::size_t capacity);
+    // A buffer viewing `length` bytes of `block` from `offset`; empty when
+    // the memory cannot be had.
+    rma::RefPtr<BlockSlice> slice(ReadBlock& block, std::size_t offset, rma::UINT32 length);
+
     // The packet behind an interface pointer, or nullptr when this factory
     // did not make it; takes no reference. The packet made last, which is
     // the one the component hands over next, is known without a call.
@@ -52,14 +63,18 @@ public:
     }
 
     Counts buffers() const noexcept {
-        return {buffers_.created() + readBuffers_.created(), buffers_.inUse() + readBuffers_.inUse()};
+        return {buffers_.created() + readBuffers_.created() + slices_.created(),
+                buffers_.inUse() + readBuffers_.inUse() + slices_.inUse()};
     }
+    Counts blocks() const noexcept { return {blocks_.created(), blocks_.inUse()}; }
     Counts packets() const noexcept { return {packets_.created(), packets_.inUse()}; }
     Counts values() const noexcept { return {values_.created(), values_.inUse()}; }
 
 private:
     ObjectPool<PooledBuffer> buffers_;      // the component's: fragments, texts
     ObjectPool<PooledBuffer> readBuffers_;  // the file object's
+    ObjectPool<ReadBlock> blocks_;          // the file object's, read ahead
+    ObjectPool<BlockSlice> slices_;         // views of them
     PooledPacket* lastPacket_ = nullptr;
     ObjectPool<PooledPacket> packets_;
     ObjectPool<PooledValues> values_;

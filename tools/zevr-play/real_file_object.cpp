@@ -1,6 +1,7 @@
 #include "real_file_object.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zevr::player {
 
@@ -20,6 +21,7 @@ rma::PN_RESULT RealFileObject::Init(rma::UINT32 flags, rma::IRMAFileResponse* re
     // The file is open already; only reading can be offered.
     const bool readOnly =
         (flags & rma::kFileRead) != 0 && (flags & ~(rma::kFileRead | rma::kFileBinary)) == 0;
+    dropBlock();
     if (readOnly && file_.seek(0)) {
         position_ = 0;
         complete({Op::Init, rma::PNR_OK, {}});
@@ -41,6 +43,7 @@ rma::PN_RESULT RealFileObject::Seek(rma::UINT32 offset, rma::BOOL relative) {
     }
     ++operations_;
     const std::uint64_t target = relative != rma::kFalse ? position_ + offset : std::uint64_t{offset};
+    dropBlock();
     if (file_.seek(target)) {
         position_ = target;
         complete({Op::Seek, rma::PNR_OK, {}});
@@ -48,6 +51,16 @@ rma::PN_RESULT RealFileObject::Seek(rma::UINT32 offset, rma::BOOL relative) {
         complete({Op::Seek, kReadFailed, {}});
     }
     return rma::PNR_OK;
+}
+
+void RealFileObject::setReading(Reading reading) noexcept {
+    if (block_) {
+        // The file's own position back where reading one request at a time
+        // expects it.
+        dropBlock();
+        (void)file_.seek(position_);
+    }
+    reading_ = reading;
 }
 
 rma::PN_RESULT RealFileObject::Read(rma::UINT32 count) {
@@ -58,25 +71,114 @@ rma::PN_RESULT RealFileObject::Read(rma::UINT32 count) {
     const std::uint64_t left = position_ < file_.size() ? file_.size() - position_ : 0;
     const auto wanted = static_cast<rma::UINT32>(std::min<std::uint64_t>(count, left));
     if (wanted == 0 && count > 0) {
-        complete({Op::Read, kReadFailed, {}});
+        complete(failed(kReadFailed));
         return rma::PNR_OK;
     }
+    complete(reading_ == Reading::Ahead ? readAhead(wanted) : readOnce(wanted));
+    return rma::PNR_OK;
+}
+
+RealFileObject::Completion RealFileObject::readOnce(rma::UINT32 wanted) {
     rma::RefPtr<PooledBuffer> buffer = buffers_.readBuffer(wanted);
     if (!buffer) {
-        complete({Op::Read, rma::PNR_OUTOFMEMORY, {}});
-        return rma::PNR_OK;
+        return failed(rma::PNR_OUTOFMEMORY);
     }
     const std::optional<std::size_t> got =
         wanted > 0 ? file_.read(buffer->GetBuffer(), wanted) : std::optional<std::size_t>{0};
     if (!got || (*got == 0 && wanted > 0)) {
-        complete({Op::Read, kReadFailed, {}});
-        return rma::PNR_OK;
+        return failed(kReadFailed);
     }
     // Fewer bytes than the size promised only when the file shrank meanwhile.
     buffer->SetSize(static_cast<rma::UINT32>(*got));
     position_ += *got;
-    complete({Op::Read, rma::PNR_OK, rma::RefPtr<rma::IRMABuffer>::adopt(buffer.detach())});
+    return delivered(buffer.detach());
+}
+
+RealFileObject::Completion RealFileObject::readAhead(rma::UINT32 wanted) {
+    std::size_t have = block_ ? block_->bytesFrom(position_) : 0;
+    if (have == 0) {
+        // Used up: the file's own position is the position again.
+        dropBlock();
+        if (wanted == 0 || wanted >= kReadAheadBlock) {
+            return readOnce(wanted);
+        }
+        if (const rma::PN_RESULT loaded = loadBlock(); loaded != rma::PNR_OK) {
+            return failed(loaded);
+        }
+        have = block_->bytesFrom(position_);
+        if (have == 0) {
+            dropBlock();  // nothing left: the file shrank
+            return failed(kReadFailed);
+        }
+    }
+    const std::size_t offset = static_cast<std::size_t>(position_ - block_->start());
+    if (have >= wanted) {
+        rma::RefPtr<BlockSlice> slice = buffers_.slice(*block_.get(), offset, wanted);
+        if (!slice) {
+            return failed(rma::PNR_OUTOFMEMORY);
+        }
+        position_ += wanted;
+        return delivered(slice.detach());
+    }
+
+    // Past the block's end: one copy into a buffer of the read's own.
+    const std::uint64_t start = position_;
+    rma::RefPtr<PooledBuffer> buffer = buffers_.readBuffer(wanted);
+    if (!buffer) {
+        return failed(rma::PNR_OUTOFMEMORY);
+    }
+    std::uint8_t* out = buffer->GetBuffer();
+    std::memcpy(out, block_->data() + offset, have);
+    std::size_t got = have;
+    position_ += have;
+    dropBlock();
+    const std::size_t rest = wanted - have;
+    if (rest >= kReadAheadBlock) {
+        const std::optional<std::size_t> more = file_.read(out + got, rest);
+        if (!more) {
+            return failedAt(start, kReadFailed);
+        }
+        got += *more;
+        position_ += *more;
+    } else {
+        if (const rma::PN_RESULT loaded = loadBlock(); loaded != rma::PNR_OK) {
+            return failedAt(start, loaded);
+        }
+        // Fewer than the rest only when the file shrank meanwhile.
+        const std::size_t more = std::min(rest, block_->bytesFrom(position_));
+        std::memcpy(out + got, block_->data(), more);
+        got += more;
+        position_ += more;
+    }
+    buffer->SetSize(static_cast<rma::UINT32>(got));
+    return delivered(buffer.detach());
+}
+
+rma::PN_RESULT RealFileObject::loadBlock() {
+    rma::RefPtr<ReadBlock> block = buffers_.readBlock(kReadAheadBlock);
+    if (!block) {
+        return rma::PNR_OUTOFMEMORY;
+    }
+    // No further than the file reached when it was opened: no read asks for
+    // more.
+    const std::uint64_t left = position_ < file_.size() ? file_.size() - position_ : 0;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBlock, left));
+    const std::optional<std::size_t> got = count > 0 ? file_.read(block->data(), count) : std::size_t{0};
+    if (!got) {
+        // Where the file's own position is now is unknown: set it again.
+        (void)file_.seek(position_);
+        return kReadFailed;
+    }
+    block->hold(position_, *got);
+    block_ = std::move(block);
     return rma::PNR_OK;
+}
+
+RealFileObject::Completion RealFileObject::failedAt(std::uint64_t start, rma::PN_RESULT status) noexcept {
+    dropBlock();
+    position_ = start;
+    (void)file_.seek(start);
+    return failed(status);
 }
 
 void RealFileObject::complete(Completion completion) {
@@ -116,6 +218,7 @@ void RealFileObject::shutdown() noexcept {
     std::swap(dropped, queue_);
     dropped.clear();
     response_.reset();
+    dropBlock();
 }
 
 }  // namespace zevr::player

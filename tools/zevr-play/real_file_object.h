@@ -1,7 +1,20 @@
-// The host's file object over a real file. Each Read makes one read from the
-// file straight into the buffer it delivers, a buffer sized by what the file
-// still holds past the position, so a read past the end delivers the bytes
-// that are there and never takes more memory than the file has.
+// The host's file object over a real file. A Read delivers the bytes the
+// file still holds past the position, up to the count asked for, so a read
+// past the end delivers the bytes that are there and never takes more
+// memory than the file has. Two ways of reading:
+//
+// - Ahead (the default): the file is read in blocks of kReadAheadBlock bytes,
+//   one system call each, and a Read that one block holds is delivered as a
+//   buffer viewing its slice of the block, which stays alive as long as any
+//   such buffer does. A Read that runs past the block's end is copied once
+//   into a buffer of its own, from the block and the next one (or straight
+//   from the file when the rest is a block or more). Every seek starts
+//   afresh. Nothing is mapped: a file cut short while it plays ends with a
+//   failed or short read, as with the other way.
+// - PerRequest: each Read makes one read from the file straight into the
+//   buffer it delivers.
+//
+// Both deliver the same bytes with the same completions.
 //
 // Completions are delivered from the event loop, never inside the call that
 // started them (Delivery::Deferred), or inside the call (Immediate). Even
@@ -30,13 +43,20 @@ namespace zevr::player {
 // refused: the platform's general failure code.
 inline constexpr rma::PN_RESULT kReadFailed = 0x80004005u;
 
+// Large enough that a block's system call costs little beside its bytes,
+// small enough that the few blocks alive at a time stay a small part of
+// the memory.
+inline constexpr std::size_t kReadAheadBlock = 512 * 1024;
+
 class RealFileObject final : public RefCounted<rma::IRMAFileObject, rma::IID_IUnknown> {
 public:
     enum class Delivery { Deferred, Immediate };
+    enum class Reading { Ahead, PerRequest };
 
     // None is owned; all must outlive the file object's users.
-    RealFileObject(NativeFile& file, PooledClassFactory& buffers, EventLoop& loop, Delivery delivery)
-        : file_(file), buffers_(buffers), loop_(loop), delivery_(delivery) {
+    RealFileObject(NativeFile& file, PooledClassFactory& buffers, EventLoop& loop, Delivery delivery,
+                   Reading reading = Reading::Ahead)
+        : file_(file), buffers_(buffers), loop_(loop), delivery_(delivery), reading_(reading) {
         takeCreationReference();
     }
 
@@ -46,6 +66,7 @@ public:
     rma::PN_RESULT RMA_STDCALL Seek(rma::UINT32 offset, rma::BOOL relative) override;
 
     void setDelivery(Delivery delivery) noexcept { delivery_ = delivery; }
+    void setReading(Reading reading) noexcept;
 
     // Forgets the response and every completion not yet delivered.
     void shutdown() noexcept;
@@ -63,6 +84,20 @@ private:
         rma::RefPtr<rma::IRMABuffer> buffer;
     };
 
+    // The completion of a Read of `wanted` bytes at the position, at most
+    // what the file held when it was opened.
+    Completion readOnce(rma::UINT32 wanted);
+    Completion readAhead(rma::UINT32 wanted);
+    // Reads the block that starts at the position: PNR_OK, or the failure.
+    rma::PN_RESULT loadBlock();
+    // A read that failed after taking bytes: the position back where it was.
+    Completion failedAt(std::uint64_t start, rma::PN_RESULT status) noexcept;
+    void dropBlock() noexcept { block_.reset(); }
+    static Completion failed(rma::PN_RESULT status) { return {Op::Read, status, {}}; }
+    static Completion delivered(rma::IRMABuffer* buffer) {
+        return {Op::Read, rma::PNR_OK, rma::RefPtr<rma::IRMABuffer>::adopt(buffer)};
+    }
+
     void complete(Completion completion);
     void deliver(Completion completion) noexcept;
     static void deliverQueued(void* self) noexcept;
@@ -71,6 +106,10 @@ private:
     PooledClassFactory& buffers_;
     EventLoop& loop_;
     Delivery delivery_;
+    Reading reading_;
+    // The block being read from, when reading ahead; the file's own position
+    // is then its end, and otherwise position_.
+    rma::RefPtr<ReadBlock> block_;
     rma::RefPtr<rma::IRMAFileResponse> response_;
     RingQueue<Completion> queue_;
     std::uint64_t position_ = 0;
