@@ -86,6 +86,17 @@ int main(int argc, char** argv) {
         oneFrame.frames.resize(1);
         files.emplace_back("one-frame.zevr", buildRecording(oneFrame));
 
+        // Larger than the blocks zevr-play reads ahead: frames of many
+        // sizes end inside a block and cross from one into the next, and one
+        // frame is larger than a block.
+        RecordingPlan blocks;
+        blocks.frames = zevr::writer::makeFrames(120, 0, 20);
+        for (std::size_t k = 0; k < blocks.frames.size(); ++k) {
+            blocks.frames[k].length = static_cast<std::uint32_t>(1 + k * 7919 % 20000);
+        }
+        blocks.frames[60].length = 700001;
+        files.emplace_back("blocks.zevr", buildRecording(blocks));
+
         RecordingPlan badSignature;
         badSignature.signature = "ZVRX";
         files.emplace_back("bad-signature.zevr", buildRecording(badSignature));

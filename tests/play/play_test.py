@@ -175,6 +175,34 @@ def case_same_events_in_both_modes():
         check(len(deferred.splitlines()) > 5, "%s: too few events" % name)
 
 
+def case_reading_ahead_as_reading_per_request():
+    # Every recording at hand, whole and after seeks: reading ahead must
+    # give the module the same bytes and completions as one read per
+    # request, so every answer, report and frame comes out the same.
+    names = sorted(n for n in os.listdir(FIXTURES) if n.endswith(".zevr")) + [SAMPLE]
+    compared = 0
+    for name in names:
+        for args in [[], ["--seek", "2000", "--seek", "500"]]:
+            for delivery in [[], ["--sync-io"]]:
+                ahead = run("--events", *delivery, *args, fixture(name))
+                per_request = run("--events", "--read-per-request", *delivery, *args, fixture(name))
+                check(ahead == per_request, "%s %s %s: reading ahead differs from one read per request"
+                      % (name, args, delivery))
+                compared += len(ahead[1].splitlines())
+    check(compared > 10000, "only %d events compared" % compared)
+    # The frames' bytes as well, for the recordings that hold frames of
+    # every size.
+    for name in ["blocks.zevr", "long.zevr", "jpeg.zevr", SAMPLE]:
+        with tempfile.TemporaryDirectory() as ahead, tempfile.TemporaryDirectory() as per_request:
+            run("--quiet", "--extract", ahead, fixture(name))
+            run("--quiet", "--read-per-request", "--extract", per_request, fixture(name))
+            files = sorted(os.listdir(ahead))
+            check(files == sorted(os.listdir(per_request)) and len(files) > 0, "%s: other frame files" % name)
+            for f in files:
+                with open(os.path.join(ahead, f), "rb") as a, open(os.path.join(per_request, f), "rb") as b:
+                    check(a.read() == b.read(), "%s: %s differs between the ways of reading" % (name, f))
+
+
 CORRUPT = [
     # fixture, error text, code
     ("bad-signature.zevr", "Invalid file format", "PNR_INVALID_FILE"),
