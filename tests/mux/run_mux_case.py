@@ -449,6 +449,12 @@ def output_fifo(c):
     expect(result.returncode == 0, result.stderr)
     expect(bytes(received) == expected, f"{len(received)} bytes through the pipe, {len(expected)} in the file")
     expect(stat.S_ISFIFO(os.lstat(fifo).st_mode), "the pipe was replaced")
+    # Standard output as the output: the recording alone goes down the pipe, the result line to stderr.
+    streamed = subprocess.run([c.mux, source, "/dev/stdout"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    expect(streamed.returncode == 0, streamed.stderr)
+    expect(streamed.stdout == expected, f"{len(streamed.stdout)} bytes on standard output, {len(expected)} in the file")
+    expect(streamed.stderr.decode().endswith(f"/dev/stdout: 25 frames, 25 key frames, 1.000 s, {len(expected)} bytes\n"),
+           streamed.stderr)
     c.no_leftovers(keep={"in.avi", "reference.zevr", "pipe"})
 
 

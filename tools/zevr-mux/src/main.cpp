@@ -63,15 +63,19 @@ struct Arguments {
 };
 
 // The result line; a line that cannot be printed is a failure like any other.
-int printResult(const std::string& output, const ConversionSummary& summary) {
+// When the recording itself went to standard output the line goes to standard
+// error, so that it does not land behind the recording.
+int printResult(const std::string& output, const ConversionSummary& summary, bool onStandardError) {
     const double seconds = static_cast<double>(summary.frames) * summary.microSecPerFrame / 1e6;
+    std::FILE* stream = onStandardError ? stderr : stdout;
     errno = 0;
-    const int printed =
-        std::printf("%s: %u frames, %u key frames, %.3f s, %llu bytes\n", output.c_str(), summary.frames,
-                    summary.keyFrames, seconds, static_cast<unsigned long long>(summary.bytes));
-    if (printed < 0 || std::fflush(stdout) != 0) {
-        return fail("cannot print the result to standard output: " +
-                    std::string(errno != 0 ? std::strerror(errno) : "the write failed"));
+    const int printed = std::fprintf(stream, "%s: %u frames, %u key frames, %.3f s, %llu bytes\n",
+                                     output.c_str(), summary.frames, summary.keyFrames, seconds,
+                                     static_cast<unsigned long long>(summary.bytes));
+    if (printed < 0 || std::fflush(stream) != 0) {
+        return fail(std::string("cannot print the result to standard ") +
+                    (onStandardError ? "error" : "output") + ": " +
+                    (errno != 0 ? std::strerror(errno) : "the write failed"));
     }
     return kConverted;
 }
@@ -113,7 +117,7 @@ int convert(const Arguments& arguments, const FormatVersion& version) {
         return fail(arguments.input + ": " + summary.error());
     }
     if (auto committed = (*output)->commit(); !committed) return fail(committed.error());
-    return printResult(arguments.output, *summary);
+    return printResult(arguments.output, *summary, target->isStandardOutput);
 }
 
 }  // namespace

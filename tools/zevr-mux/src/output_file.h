@@ -20,6 +20,7 @@ struct OutputTarget {
     std::string name;  // as the user gave it, for messages
     std::string path;  // the file that is written: the output, or what its links point to
     Kind kind = Kind::New;
+    bool isStandardOutput = false;  // the recording goes where the result line would
 };
 
 // Follows symbolic links to the file they name and refuses: the input itself,

@@ -96,11 +96,15 @@ std::size_t nameRoom(const std::string& directory) {
 }  // namespace
 
 Result<OutputTarget> resolveOutput(const std::string& input, const std::string& output, bool overwrite) {
-    auto path = followLinks(output);
-    if (!path) return Failure{path.error()};
-    OutputTarget target{output, *path, OutputTarget::Kind::New};
+    OutputTarget target{output, output, OutputTarget::Kind::New};
     struct stat outputStatus {};
-    if (stat(target.path.c_str(), &outputStatus) != 0) return target;  // nothing there: a new file
+    if (stat(output.c_str(), &outputStatus) != 0) {
+        // Nothing there yet; a link to nothing makes the file it names.
+        auto path = followLinks(output);
+        if (!path) return Failure{path.error()};
+        target.path = *path;
+        return target;
+    }
 
     struct stat inputStatus {};
     if (stat(input.c_str(), &inputStatus) == 0 && inputStatus.st_dev == outputStatus.st_dev &&
@@ -108,7 +112,12 @@ Result<OutputTarget> resolveOutput(const std::string& input, const std::string& 
         return Failure{"the output " + output + " is the input"};
     }
     if (S_ISCHR(outputStatus.st_mode) || S_ISFIFO(outputStatus.st_mode)) {
+        // Opened by its own name, which also reaches what /dev/stdout stands for.
         target.kind = OutputTarget::Kind::Stream;
+        struct stat standardOutput {};
+        target.isStandardOutput =
+            fstat(STDOUT_FILENO, &standardOutput) == 0 && standardOutput.st_dev == outputStatus.st_dev &&
+            standardOutput.st_ino == outputStatus.st_ino && standardOutput.st_rdev == outputStatus.st_rdev;
         return target;
     }
     if (!S_ISREG(outputStatus.st_mode)) {
@@ -116,6 +125,9 @@ Result<OutputTarget> resolveOutput(const std::string& input, const std::string& 
                        "; zevr-mux writes only files, devices and pipes"};
     }
     if (!overwrite) return Failure{"the output " + output + " already exists (use -y to replace it)"};
+    auto path = followLinks(output);
+    if (!path) return Failure{path.error()};
+    target.path = *path;
     target.kind = OutputTarget::Kind::RegularFile;
     return target;
 }
