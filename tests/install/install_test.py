@@ -180,13 +180,15 @@ def packaged_files(deb):
 
 def needed_packages(root):
     """The Debian packages that hold the shared libraries the packaged
-    programs and module need, read from their ELF headers."""
+    programs and module load here, as the dynamic loader finds them."""
     packages = set()
     for name in ["usr/bin/zevr-play", "usr/bin/zevr-mux", "usr/lib/zevr/zevrff.so"]:
-        dump = run(["objdump", "-p", os.path.join(root, name)]).stdout.decode()
-        for library in re.findall(r"^\s+NEEDED\s+(\S+)$", dump, re.M):
-            owner = run(["dpkg", "-S", "*/" + library]).stdout.decode()
-            packages.add(owner.split(":")[0].strip())
+        loaded = run(["ldd", os.path.join(root, name)]).stdout.decode()
+        for library in re.findall(r"=> (/\S+)", loaded):
+            owner = run(["dpkg", "-S", library], expect=None)
+            if owner.returncode != 0:
+                owner = run(["dpkg", "-S", os.path.realpath(library)])
+            packages.add(owner.stdout.decode().split(":")[0].strip())
     return packages
 
 
@@ -206,7 +208,9 @@ def case_debian_package(c):
     root = c.path("root")
     run(["dpkg-deb", "-x", deb, root])
     depends = {d.split()[0] for d in field("Depends").split(", ")}
-    for package in needed_packages(root):
+    needed = needed_packages(root)
+    check(needed, "no shared library found for the packaged programs")
+    for package in needed:
         check(package in depends, "Depends (%s) lacks %s" % (field("Depends"), package))
 
     with open(os.path.join(c.o.source, "LICENSE")) as f:
