@@ -298,7 +298,7 @@ def case_whole_stream_no_warning():
         check(status == 0 and json.loads(out)["warnings"] == {"count": 0, "listed": []}, "%s: --json" % name)
 
 
-def case_early_end_of_a_converted_recording():
+def case_converted_recording():
     with tempfile.TemporaryDirectory() as folder:
         source = os.path.join(folder, "in.avi")
         converted = os.path.join(folder, "converted.zevr")
@@ -316,6 +316,22 @@ def case_early_end_of_a_converted_recording():
         with open(cut, "wb") as f:
             f.write(data[:len(data) - 16 * 20 + 7])
         check_early_end(cut, Recording(cut), 0)
+        # Its seeks in every form, and its frames into a folder that holds
+        # another recording's.
+        for text, ms in SEEK_FORMS:
+            status, out, _ = run("--json", "--seek", text, converted)
+            doc = json.loads(out)
+            key = whole.key_frame_for(ms)
+            check(status == 0 and doc["plugin"]["versionText"] == "1.0.0.0"
+                  and [(s["time"], s["keyFrame"]) for s in doc["seeks"]] == [(ms, key)],
+                  "--seek %s: %s" % (text, doc["seeks"]))
+        target = os.path.join(folder, "frames")
+        _, evs, _ = events("--extract", target, fixture("good.zevr"), expect_status=0)
+        refused_usage(["--extract", target, converted], [target, "already holds frame files", "-y"])
+        _, evs, _ = events("-y", "--extract", target, converted, expect_status=0)
+        check_frames(evs, whole, 0, extract_dir=target)
+        check(sorted(os.listdir(target)) == ["frame-%06d.jpg" % k for k in range(50)],
+              "after -y: %s" % sorted(os.listdir(target)))
 
 
 def case_frames_before_a_broken_chunk():
