@@ -12,6 +12,13 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${ZEVR_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/windows CACHE PATH "GoogleTest built by this project" FORCE)
+# gtest_main (GTest::gtest_main) is built from a main of our own: it runs the
+# tests on a thread that ends, and returns only when every other thread of
+# the program has ended by itself, since Wine may crash when the exit has to
+# end a thread (see the source).
+set_property(TARGET gtest_main PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/tests/wine/gtest_main_ending_last.cpp)
+set_property(TARGET gtest_main PROPERTY CXX_STANDARD 20)
+target_link_libraries(gtest_main PRIVATE zevr_warnings)
 
 # Header-only libraries serve the target as they are. Their headers are
 # reached through a folder of links to them alone, since the host's
