@@ -91,7 +91,7 @@ rma::PN_RESULT MemoryFileObject::start(Op op, rma::UINT32 argument, bool relativ
         }
 
         Completion completion{op, rma::PNR_OK, rma::RefPtr<rma::IRMAFileResponse>::retain(response_), {}};
-        bool failed = fault && action == FaultAction::FailStatus;
+        bool failed = fault && (action == FaultAction::FailStatus || action == FaultAction::FailInCall);
         if (failed) {
             completion.status = fault->status;
         } else if (op == Op::Seek) {
@@ -110,7 +110,7 @@ rma::PN_RESULT MemoryFileObject::start(Op op, rma::UINT32 argument, bool relativ
             position_ += count;
         }
 
-        if (mode_ == Mode::Immediate) {
+        if (mode_ == Mode::Immediate || (fault && action == FaultAction::FailInCall)) {
             deliver(std::move(completion));
         } else {
             queue_.push_back(std::move(completion));

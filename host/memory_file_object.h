@@ -43,6 +43,7 @@ public:
         NullBuffer,    // complete a read with PNR_OK and a null buffer, position unchanged
         NoCompletion,  // accept the call and never complete it
         RefuseCall,    // return `status` from the call itself and never complete it
+        FailInCall,    // complete with `status` and no bytes inside the call, whatever the mode
     };
 
     struct Fault {

@@ -127,6 +127,24 @@ TEST_F(FileFixture, DeferredReadsDeliverWhatWasThereAtTheCall) {
     EXPECT_FALSE(file->pump());
 }
 
+// A call made to fail inside itself does so in deferred mode too, ahead of
+// the completions queued before it, and leaves the position alone.
+TEST_F(FileFixture, FailureInsideTheCallOvertakesTheQueue) {
+    open(10, MemoryFileObject::Mode::Deferred);
+    file->addFault(
+        {MemoryFileObject::Op::Read, 2, MemoryFileObject::FaultAction::FailInCall, rma::PNR_INVALID_FILE, 0});
+    file->Init(5, &response);
+    file->Read(4);
+    EXPECT_EQ(file->Read(4), rma::PNR_OK);
+    ASSERT_EQ(response.done.size(), 1u);
+    EXPECT_EQ(response.done[0].status, rma::PNR_INVALID_FILE);
+    EXPECT_FALSE(response.done[0].hasBuffer);
+    EXPECT_EQ(file->pending(), 2u);
+    EXPECT_EQ(file->position(), 4u);
+    EXPECT_EQ(file->pumpAll(), 2u);
+    EXPECT_EQ(response.done[2].bytes, (std::vector<rma::UINT8>{0, 1, 2, 3}));
+}
+
 TEST_F(FileFixture, NestedCallsFromInsideACompletionWork) {
     open(12, MemoryFileObject::Mode::Immediate);
     file->Init(5, &response);
@@ -213,6 +231,14 @@ TEST_F(FileFixture, FaultsShapeTheChosenCompletions) {
          rma::PNR_INVALID_FILE,
          2,
          0,
+         false,
+         0,
+         8},
+        {"failure inside the call",
+         {Op::Read, 2, Action::FailInCall, rma::PNR_INVALID_FILE, 0},
+         rma::PNR_OK,
+         3,
+         rma::PNR_INVALID_FILE,
          false,
          0,
          8},
