@@ -43,25 +43,25 @@ void RecordingFileFormat::ReadNextFrame() {
             repositioning = true;
             packetTime = FramePeriod() * frameNumber;  // the clock ended with the stream
             state = ReaderState::FrameRead;
-            fileObject->Seek(layout::kMoviOrigin + indexEntry(IndexBytes(), frameNumber)->chunkOffset,
-                             rma::kFalse);
+            CallFile(FileCall::Seek,
+                     layout::kMoviOrigin + indexEntry(IndexBytes(), frameNumber)->chunkOffset);
             return;
         }
         state = ReaderState::FrameRead;
         const bool outerRead = insideFrameRead;
         insideFrameRead = true;
         passedOverFrame = false;
-        // The loop looks at its fields after Read returns; its own reference
-        // keeps them alive should the host let go of the component meanwhile.
-        AddRef();
-        fileObject->Read(*readSize);
+        // False when the host let go of the component inside the call.
+        if (!CallFile(FileCall::Read, *readSize)) {
+            return;
+        }
         insideFrameRead = outerRead;
         // Only an empty frame completed inside the call raises the flag, and
         // every other request or completion clears it: the GetPacket that
         // started this read is still waiting.
         const bool readOn = passedOverFrame && ServicesHeld(kAll) && state == ReaderState::Ready;
         passedOverFrame = false;
-        if (Release() == 0 || !readOn) {
+        if (!readOn) {
             return;
         }
     }
@@ -107,10 +107,17 @@ void RecordingFileFormat::FrameArrived(const EventArgs& args) {
     ReadNextFrame();
 }
 
-// The file is back at the dropped frame's chunk; its status is not looked
-// at, the frame read judges what it finds.
-void RecordingFileFormat::FrameChunkReached(const EventArgs&) {
+// The file is back at the dropped frame's chunk. A seek that failed leaves
+// the file anywhere: reading on would deliver another chunk's bytes as this
+// frame's, so the stream ends as for a failed frame read and the next
+// GetPacket (0) seeks again.
+void RecordingFileFormat::FrameChunkReached(const EventArgs& args) {
     repositioning = false;
+    if (args.status != rma::PNR_OK) {
+        restartFrame = true;
+        EndStream(rma::PNR_INVALID_FILE, texts::kPacketReadFailed);
+        return;
+    }
     ReadNextFrame();
 }
 

@@ -36,16 +36,8 @@ PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
     packetTime = period * *keyFrame;
     frameNumber = *keyFrame;
     state = ReaderState::KeyFrameSeek;
-    fileObject->Seek(layout::kMoviOrigin + chunkOffset, rma::kFalse);
+    CallFile(FileCall::Seek, layout::kMoviOrigin + chunkOffset);
     return rma::PNR_OK;
-}
-
-// The file operation that the state names as outstanding, if any, is taken
-// the place of; its completion, when it comes, is refused.
-void RecordingFileFormat::NoteDisplacedOperation() noexcept {
-    if (state != ReaderState::Ready && state != ReaderState::Fragmenting) {
-        ++displacedCompletions;
-    }
 }
 
 void RecordingFileFormat::AnswerSeek(const EventArgs& args) {

@@ -2,6 +2,18 @@
 // Its operations are spread over the folders by subsystem: identity and
 // plug-in information here, the reader state machine and headers in
 // reader/, frame packets and seeking in packets/.
+//
+// What the component asks of the host's file object: one completion for
+// every Init, Seek or Read call that returned PNR_OK, in the order of the
+// calls. Completions carry nothing that tells them apart, so a file object
+// that never completes such a call leaves the request it serves unanswered.
+// A call that returns anything else and has not completed inside itself is
+// taken as completed there with the code it returned (a Read with no
+// buffer); a completion that still comes for it later is refused like any
+// the state does not admit. After a Seek or an InitFileFormat on the same
+// file object, the completions still owed for the operations they took the
+// place of are refused, in call order; another file object, or Close, owes
+// nothing of them.
 #pragma once
 
 #include <cstddef>
@@ -103,6 +115,15 @@ private:
     bool GuardHolds(Guard guard, const EventArgs& args) const noexcept;
     bool ServicesHeld(UINT8 needs) const noexcept;
 
+    // --- file calls (reader/file_calls.cpp) ---
+    enum class FileCall : UINT8 { Init, Seek, Read };
+    bool CallFile(FileCall call, UINT32 argument);
+    void SettleFileCall(FileCall call, UINT32 serial, PN_RESULT result);
+    void NoteDisplacedOperation() noexcept;
+    bool DisplacedCompletion() noexcept;
+    void ForgetOwedCompletions() noexcept;
+    PN_RESULT TakeCompletion(FileCall call, const EventArgs& args);
+
     // --- reader/ ---
     void PassOnInitDone(const EventArgs& args);
     void StartFileHeader(const EventArgs& args);
@@ -142,8 +163,6 @@ private:
     void AbandonFrame();
     void EndStream(PN_RESULT code, const char* text);
     void AnswerSeek(const EventArgs& args);
-    void NoteDisplacedOperation() noexcept;
-    bool DisplacedCompletion() noexcept;
 
     // Fields, in the order the component declares them.
     ReferenceCount refCount;
@@ -191,6 +210,16 @@ private:
     // taken for the next one, and a later frame read would deliver bytes
     // from wherever an earlier call left the file.
     UINT32 displacedCompletions = 0;
+    // Each file call is numbered. callSerial is the call of the operation the
+    // state waits for, completedSerial the last such operation whose
+    // completion was taken, callOnStack that call while it has not returned.
+    UINT32 callSerial = 0;
+    UINT32 completedSerial = 0;
+    UINT32 callOnStack = 0;
+    // A call taken the place of before it returned, and how many of the
+    // displaced completions are to come up to and including its own.
+    UINT32 displacedOnStack = 0;
+    UINT32 owedUpToDisplacedOnStack = 0;
 };
 
 }  // namespace zevr

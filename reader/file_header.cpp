@@ -13,12 +13,12 @@ namespace zevr {
 
 void RecordingFileFormat::StartFileHeader(const EventArgs&) {
     state = ReaderState::FileHeaderSeek;
-    fileObject->Seek(layout::kFileHeaderOffset, rma::kFalse);
+    CallFile(FileCall::Seek, layout::kFileHeaderOffset);
 }
 
 void RecordingFileFormat::ReadFileHeader(const EventArgs&) {
     state = ReaderState::FileHeaderRead;
-    fileObject->Read(layout::kFileHeaderReadSize);
+    CallFile(FileCall::Read, layout::kFileHeaderReadSize);
 }
 
 void RecordingFileFormat::FileHeaderArrived(const EventArgs& args) {

@@ -19,7 +19,7 @@ PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::I
     if (file != nullptr && file == fileObject.get()) {
         NoteDisplacedOperation();
     } else {
-        displacedCompletions = 0;
+        ForgetOwedCompletions();
     }
     formatResponse.reset();
     formatResponse = rma::RefPtr<rma::IRMAFormatResponse>::retain(response);
@@ -27,7 +27,7 @@ PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::I
     fileObject = rma::RefPtr<rma::IRMAFileObject>::retain(file);
     if (fileObject) {
         state = ReaderState::InitPending;
-        fileObject->Init(kOpenForBinaryRead, static_cast<rma::IRMAFileResponse*>(this));
+        CallFile(FileCall::Init, kOpenForBinaryRead);
     }
     return rma::PNR_OK;
 }
@@ -49,6 +49,7 @@ PN_RESULT RecordingFileFormat::Close() {
         fileObject->Close();
         fileObject.reset();
     }
+    ForgetOwedCompletions();
     formatResponse.reset();
     classFactory.reset();
     errorMessages.reset();

@@ -12,12 +12,12 @@ namespace zevr {
 
 void RecordingFileFormat::StartStreamHeader(const EventArgs&) {
     state = ReaderState::StreamHeaderSeek;
-    fileObject->Seek(layout::kStreamHeaderOffset, rma::kFalse);
+    CallFile(FileCall::Seek, layout::kStreamHeaderOffset);
 }
 
 void RecordingFileFormat::ReadStreamHeaderRegion(const EventArgs&) {
     state = ReaderState::StreamHeaderRead;
-    fileObject->Read(layout::kStreamHeaderReadSize);
+    CallFile(FileCall::Read, layout::kStreamHeaderReadSize);
 }
 
 void RecordingFileFormat::StreamHeaderArrived(const EventArgs& args) {
@@ -37,7 +37,7 @@ void RecordingFileFormat::StreamHeaderArrived(const EventArgs& args) {
         return;
     }
     state = ReaderState::IndexSeek;
-    fileObject->Seek(layout::kMoviOrigin + *moviSize, rma::kFalse);
+    CallFile(FileCall::Seek, layout::kMoviOrigin + *moviSize);
 }
 
 void RecordingFileFormat::SetStreamHeaderProperties() {
@@ -65,7 +65,7 @@ void RecordingFileFormat::SetStreamHeaderProperties() {
 
 void RecordingFileFormat::ReadIndexChunk(const EventArgs&) {
     state = ReaderState::IndexChunkRead;
-    fileObject->Read(layout::kIndexChunkHeaderSize);
+    CallFile(FileCall::Read, layout::kIndexChunkHeaderSize);
 }
 
 void RecordingFileFormat::IndexChunkArrived(const EventArgs& args) {
@@ -75,7 +75,7 @@ void RecordingFileFormat::IndexChunkArrived(const EventArgs& args) {
         return;
     }
     state = ReaderState::IndexRead;
-    fileObject->Read(header->bodyLength);
+    CallFile(FileCall::Read, header->bodyLength);
 }
 
 void RecordingFileFormat::IndexArrived(const EventArgs& args) {
@@ -101,7 +101,7 @@ void RecordingFileFormat::IndexArrived(const EventArgs& args) {
     indexEntryCount = wholeEntryCount(index.size());
 
     state = ReaderState::FirstFrameSeek;
-    fileObject->Seek(layout::kFirstFrameOffset, rma::kFalse);
+    CallFile(FileCall::Seek, layout::kFirstFrameOffset);
 }
 
 void RecordingFileFormat::AnswerStreamHeader(const EventArgs& args) {

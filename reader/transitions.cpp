@@ -100,6 +100,9 @@ PN_RESULT R::Serve(const EventArgs& args) {
             return rma::PNR_UNEXPECTED;
         }
         passedOverFrame = false;
+        if constexpr (kEvent == Event::InitDone || kEvent == Event::SeekDone || kEvent == Event::ReadDone) {
+            completedSerial = callSerial;
+        }
         (this->*(row.step))(args);
         return rma::PNR_OK;
     }
@@ -136,36 +139,35 @@ PN_RESULT R::GetPacket(UINT16 stream) {
     return Dispatch<Event::GetPacket>({.stream = stream});
 }
 
-// The completion of a file operation that was taken the place of is refused
-// like any completion the state does not admit; a buffer it brings is not
-// kept.
-bool R::DisplacedCompletion() noexcept {
-    if (displacedCompletions == 0) {
-        return false;
+// A completion known not to be a displaced operation's: the state decides.
+PN_RESULT R::TakeCompletion(FileCall call, const EventArgs& args) {
+    switch (call) {
+        case FileCall::Init: return Dispatch<Event::InitDone>(args);
+        case FileCall::Seek: return Dispatch<Event::SeekDone>(args);
+        case FileCall::Read: return Dispatch<Event::ReadDone>(args);
     }
-    --displacedCompletions;
-    return true;
+    return rma::PNR_UNEXPECTED;
 }
 
 PN_RESULT R::InitDone(PN_RESULT status) {
     if (DisplacedCompletion()) {
         return rma::PNR_UNEXPECTED;
     }
-    return Dispatch<Event::InitDone>({.status = status});
+    return TakeCompletion(FileCall::Init, {.status = status});
 }
 
 PN_RESULT R::SeekDone(PN_RESULT status) {
     if (DisplacedCompletion()) {
         return rma::PNR_UNEXPECTED;
     }
-    return Dispatch<Event::SeekDone>({.status = status});
+    return TakeCompletion(FileCall::Seek, {.status = status});
 }
 
 PN_RESULT R::ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) {
     if (DisplacedCompletion()) {
         return rma::PNR_UNEXPECTED;
     }
-    return Dispatch<Event::ReadDone>({.status = status, .buffer = buffer});
+    return TakeCompletion(FileCall::Read, {.status = status, .buffer = buffer});
 }
 
 // One body for both: the reader writes nothing and never waits for a close.

@@ -71,13 +71,17 @@ std::string describeEvent(const host::FormatResponse::Event& event) {
 }
 
 ScriptRun runScript(const std::vector<ScriptStep>& script, std::vector<std::uint8_t> file,
-                    host::MemoryFileObject::Mode mode, unsigned failingFactoryCall) {
+                    host::MemoryFileObject::Mode mode, unsigned failingFactoryCall,
+                    const std::vector<host::MemoryFileObject::Fault>& fileFaults) {
     ScriptRun run;
     host::HostOptions options;
     options.mode = mode;
     host::Host host(std::move(file), options);
     if (failingFactoryCall != 0) {
         host.factory().failCall(failingFactoryCall);
+    }
+    for (const auto& fault : fileFaults) {
+        host.file().addFault(fault);
     }
     rma::IUnknown* unknown = nullptr;
     RMACreateInstance(&unknown);
@@ -119,6 +123,7 @@ ScriptRun runScript(const std::vector<ScriptStep>& script, std::vector<std::uint
     for (const auto& call : host.factory().calls()) {
         run.factoryCalls.push_back(call.kind.value_or(host::Kind::Context));
     }
+    run.fileCalls = host.file().describeCalls();
     run.problems = host.finish();
     return run;
 }

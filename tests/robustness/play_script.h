@@ -39,11 +39,13 @@ struct ScriptRun {
     std::vector<StepRecord> steps;
     std::vector<std::string> reports;
     std::vector<host::Kind> factoryCalls;  // the class of every CreateInstance call, in order
+    std::string fileCalls;                 // "Init 5, Seek 0, Read 88, ..."
     std::string problems;
 };
 
 ScriptRun runScript(const std::vector<ScriptStep>& script, std::vector<std::uint8_t> file,
-                    host::MemoryFileObject::Mode mode, unsigned failingFactoryCall);
+                    host::MemoryFileObject::Mode mode, unsigned failingFactoryCall,
+                    const std::vector<host::MemoryFileObject::Fault>& fileFaults = {});
 
 std::string describeEvent(const host::FormatResponse::Event& event);
 
