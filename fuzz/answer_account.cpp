@@ -74,8 +74,8 @@ std::size_t AnswerAccount::waiting() const noexcept {
 
 std::string AnswerAccount::describeWaiting() const {
     return "waiting: open " + std::to_string(open_) + ", file header " + std::to_string(fileHeader_) +
-           ", stream header " + std::to_string(streamHeader_ + indexFailureDepths_.size()) + ", packet " + std::to_string(packet_) +
-           ", seek " + std::to_string(seek_);
+           ", stream header " + std::to_string(streamHeader_ + indexFailureDepths_.size()) + ", packet " +
+           std::to_string(packet_) + ", seek " + std::to_string(seek_);
 }
 
 }  // namespace zevr::fuzz

@@ -106,8 +106,11 @@ std::array<std::uint8_t, kFileCaseSize> encodeFileCase(const FileCase& fileCase)
     return b;
 }
 
+// A call refused with a failure is taken as completed with it; one that
+// returns PNR_OK promises a completion, and this one never comes.
 bool silences(const Fault& fault) noexcept {
-    return fault.action == FaultAction::NoCompletion || fault.action == FaultAction::RefuseCall;
+    return fault.action == FaultAction::NoCompletion ||
+           (fault.action == FaultAction::RefuseCall && fault.status == rma::PNR_OK);
 }
 
 }  // namespace zevr::fuzz

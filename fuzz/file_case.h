@@ -34,7 +34,8 @@ struct FileCase {
 FileCase decodeFileCase(std::span<const std::uint8_t> block);
 std::array<std::uint8_t, kFileCaseSize> encodeFileCase(const FileCase& fileCase);
 
-// Whether a fault can leave a request without its completion.
+// Whether a fault withholds a completion that the file object owes, and so
+// may leave a request unanswered.
 bool silences(const host::MemoryFileObject::Fault& fault) noexcept;
 
 }  // namespace zevr::fuzz

@@ -52,6 +52,7 @@ public:
         play_.getStreamHeader(0);
         settle("GetStreamHeader");
         playPackets();
+        settle("the last request");
         if (case_.closeFirst) {
             play_.close();
         }
@@ -68,8 +69,9 @@ private:
         return options;
     }
 
-    // Every completion delivered; unless a fault keeps one back, every
-    // accepted request has had its answer by then: nothing hangs.
+    // Every completion delivered; unless a fault keeps back one that the file
+    // object owes, every accepted request has had its answer by then:
+    // nothing hangs, also where a call failed without completing.
     void settle(const char* after) {
         play_.host().file().pumpAll();
         if (!silent_) {

@@ -90,6 +90,7 @@ public:
             perform(op);
         }
         play_.inside = nullptr;
+        checkNothingLeftWaiting();
         if (play_.holding()) {
             play_.releaseAll();
         }
@@ -148,10 +149,12 @@ private:
             case Action::SeekAnyTime: seekTo(input_.u32()); break;
             case Action::Close:
                 misplaced_ = true;
+                withheld_ = true;
                 play_.close();
                 break;
             case Action::InitPlugin: play_.initPlugin(play_.host().contextUnknown()); break;
             case Action::InitPluginOther:
+                withheld_ = true;  // the services of work under way may go
                 play_.initPlugin(input_.u8() % 2 == 0 ? nullptr : bareContext_);
                 break;
             case Action::Open:
@@ -161,6 +164,7 @@ private:
             case Action::OpenOther: {
                 const std::uint8_t choice = input_.u8();
                 misplaced_ = true;
+                withheld_ = true;  // without a response or a file object nothing can answer
                 play_.initFileFormat((choice & 1u) != 0, (choice & 2u) != 0);
                 break;
             }
@@ -181,15 +185,26 @@ private:
                 file.setMode(file.mode() == Mode::Immediate ? Mode::Deferred : Mode::Immediate);
                 break;
             case Action::DropNextCompletion: {
-                suspect_ = true;
+                const std::uint8_t choice = input_.u8();
                 zevr::host::MemoryFileObject::Fault fault;
-                fault.op = input_.u8() % 2 == 0 ? zevr::host::MemoryFileObject::Op::Read
-                                                : zevr::host::MemoryFileObject::Op::Seek;
+                fault.op = choice % 2 == 0 ? zevr::host::MemoryFileObject::Op::Read
+                                           : zevr::host::MemoryFileObject::Op::Seek;
                 // The next call of that kind.
                 fault.nth = 1 + static_cast<unsigned>(
                                     std::count_if(file.calls().begin(), file.calls().end(),
                                                   [&](const auto& call) { return call.op == *fault.op; }));
-                fault.action = zevr::host::MemoryFileObject::FaultAction::NoCompletion;
+                if ((choice & 4u) != 0) {
+                    // The call fails and never completes: the component takes it as
+                    // completed with that failure, so every request is still
+                    // answered. A failed seek leaves the file where it was, so what
+                    // is read afterwards is not vouched for.
+                    fault.action = zevr::host::MemoryFileObject::FaultAction::RefuseCall;
+                    fault.status = (choice & 8u) != 0 ? rma::PNR_UNEXPECTED : rma::PNR_INVALID_FILE;
+                    unverified_ = true;
+                } else {
+                    suspect_ = true;
+                    fault.action = zevr::host::MemoryFileObject::FaultAction::NoCompletion;
+                }
                 file.addFault(fault);
                 break;
             }
@@ -251,6 +266,25 @@ private:
         return result;
     }
 
+    // At the end of the input every request the host made has had its
+    // answer, unless the host itself kept a completion back, made or dropped
+    // completions, or took away what the component answers with. Completions
+    // still queued are delivered first, except where the input asks for them
+    // to come after the last Release.
+    void checkNothingLeftWaiting() {
+        if (!play_.holding() || suspect_ || withheld_) {
+            return;
+        }
+        auto& file = play_.host().file();
+        if (!pumpAfterRelease_) {
+            file.pumpAll(10000);
+        }
+        if (file.pending() == 0) {
+            check(play_.account().waiting() == 0,
+                  "a request is left waiting at the end: " + play_.account().describeWaiting());
+        }
+    }
+
     // A frame read's bytes are known only while the file stands where the
     // component believes it does.
     void follow(const FormatResponse::Event& event) {
@@ -264,7 +298,7 @@ private:
     }
 
     void checkFrame(const zevr::host::AssembledFrame& frame) {
-        if (suspect_ || misplaced_) {
+        if (suspect_ || misplaced_ || unverified_) {
             return;
         }
         const auto& plan = recording_.plan;
@@ -353,8 +387,10 @@ private:
     bool pumpAfterRelease_ = false;
     std::deque<std::uint8_t> queued_;
     std::size_t actions_ = 0;
-    bool suspect_ = false;   // the host has made or dropped a completion
-    bool misplaced_ = true;  // the file is not known to stand at the next frame
+    bool suspect_ = false;     // the host has made or dropped a completion
+    bool withheld_ = false;    // the host has closed, or changed the services or the file object
+    bool unverified_ = false;  // a file call was refused, so the file may stand anywhere
+    bool misplaced_ = true;    // the file is not known to stand at the next frame
     bool packetsAsked_ = false;
     bool seeked_ = false;
     bool hugeMade_ = false;

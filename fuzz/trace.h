@@ -16,7 +16,8 @@ inline bool tracing() {
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-inline void trace(const char* format, ...) {
+inline void
+trace(const char* format, ...) {
     if (!tracing()) {
         return;
     }

@@ -41,7 +41,8 @@ WatchedPlay::~WatchedPlay() {
 void WatchedPlay::answered(const host::FormatResponse::Event& event) {
     ++answers_;
     trace("%*s<- %s status %08x%s", static_cast<int>(2 * answerDepth_), "", host::eventKindName(event.kind),
-          event.status, event.kind == EventKind::PacketReady ? (" time " + std::to_string(event.time)).c_str() : "");
+          event.status,
+          event.kind == EventKind::PacketReady ? (" time " + std::to_string(event.time)).c_str() : "");
     const std::string owed = account_.answer(event.kind, answerDepth_);
     check(owed.empty(), owed);
     if (event.kind == EventKind::PacketReady) {
