@@ -25,7 +25,7 @@ namespace zevr::bench {
 // Check is zevr-play's check of every fragment and reassembly of every frame.
 enum class PacketHandling { Touch, Check };
 
-class Playback final : private player::AnswerHandler {
+class Playback final : private host::FormatAnswers {
 public:
     Playback(std::span<const std::uint8_t> recording, PacketHandling handling);
     Playback(const Playback&) = delete;

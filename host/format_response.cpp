@@ -1,7 +1,5 @@
 #include "host/format_response.h"
 
-#include <exception>
-
 #include "host/packet.h"
 #include "host/values.h"
 
@@ -19,56 +17,52 @@ const char* eventKindName(FormatResponse::EventKind kind) noexcept {
     return "?";
 }
 
-rma::PN_RESULT FormatResponse::record(Event event) noexcept {
+// An answer after the last release is noted by the ledger (alive()) and
+// not recorded.
+void FormatResponse::record(Event event) {
     if (!alive()) {
-        return rma::PNR_UNEXPECTED;
+        return;
     }
-    try {
-        events_.push_back(std::move(event));
-    } catch (const std::exception&) {
-        return rma::PNR_OUTOFMEMORY;
-    }
+    events_.push_back(std::move(event));
     if (onAnswer) {
-        try {
-            onAnswer(events_.back());
-        } catch (...) {
-            // A test hook that throws must not unwind through the component.
-        }
+        onAnswer(events_.back());
     }
-    return rma::PNR_OK;
 }
 
-rma::PN_RESULT FormatResponse::InitDone(rma::PN_RESULT status) {
+// The answer's allocation failed or the test's hook threw: the answer is
+// refused (PNR_UNEXPECTED) and the recording goes on.
+void FormatResponse::failed(const char*) noexcept {}
+
+void FormatResponse::initDone(rma::PN_RESULT status) {
     Event event;
     event.kind = EventKind::InitDone;
     event.status = status;
-    return record(std::move(event));
+    record(std::move(event));
 }
 
-rma::PN_RESULT FormatResponse::SeekDone(rma::PN_RESULT status) {
+void FormatResponse::seekDone(rma::PN_RESULT status) {
     Event event;
     event.kind = EventKind::SeekDone;
     event.status = status;
-    return record(std::move(event));
+    record(std::move(event));
 }
 
-rma::PN_RESULT FormatResponse::StreamDone(rma::UINT16 stream) {
+void FormatResponse::streamDone(rma::UINT16 stream) {
     Event event;
     event.kind = EventKind::StreamDone;
     event.stream = stream;
-    return record(std::move(event));
+    record(std::move(event));
 }
 
-rma::PN_RESULT FormatResponse::FileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* values) {
-    return header(EventKind::FileHeaderReady, status, values);
+void FormatResponse::fileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* values) {
+    header(EventKind::FileHeaderReady, status, values);
 }
 
-rma::PN_RESULT FormatResponse::StreamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* values) {
-    return header(EventKind::StreamHeaderReady, status, values);
+void FormatResponse::streamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* values) {
+    header(EventKind::StreamHeaderReady, status, values);
 }
 
-rma::PN_RESULT FormatResponse::header(EventKind kind, rma::PN_RESULT status,
-                                      rma::IRMAValues* values) noexcept {
+void FormatResponse::header(EventKind kind, rma::PN_RESULT status, rma::IRMAValues* values) {
     Event event;
     event.kind = kind;
     event.status = status;
@@ -76,26 +70,22 @@ rma::PN_RESULT FormatResponse::header(EventKind kind, rma::PN_RESULT status,
     if (alive()) {
         event.header = rma::RefPtr<rma::IRMAValues>::retain(values);
     }
-    return record(std::move(event));
+    record(std::move(event));
 }
 
-rma::PN_RESULT FormatResponse::PacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
+void FormatResponse::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
     Event event;
     event.kind = EventKind::PacketReady;
     event.status = status;
-    try {
-        if (const auto* hostPacket = dynamic_cast<const Packet*>(packet)) {
-            event.hasPacket = true;
-            event.payload = hostPacket->payload();
-            event.time = hostPacket->time();
-            event.stream = hostPacket->stream();
-            event.asmFlags = hostPacket->asmFlags();
-            event.asmRule = hostPacket->asmRule();
-        }
-    } catch (const std::exception&) {
-        return rma::PNR_OUTOFMEMORY;
+    if (const auto* hostPacket = dynamic_cast<const Packet*>(packet)) {
+        event.hasPacket = true;
+        event.payload = hostPacket->payload();
+        event.time = hostPacket->time();
+        event.stream = hostPacket->stream();
+        event.asmFlags = hostPacket->asmFlags();
+        event.asmRule = hostPacket->asmRule();
     }
-    return record(std::move(event));
+    record(std::move(event));
 }
 
 void FormatResponse::dropReferences() noexcept {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "host/format_answers.h"
 #include "host/host_object.h"
 #include "rma/file_format.h"
 #include "rma/ref_ptr.h"
@@ -16,8 +17,10 @@ namespace zevr::host {
 class Values;
 
 // The platform declarations give IRMAFormatResponse no identifier of its
-// own, so it answers QueryInterface for IUnknown only.
-class FormatResponse final : public HostObject<rma::IRMAFormatResponse, rma::IID_IUnknown> {
+// own, so it answers QueryInterface for IUnknown only. The answers come
+// through the shared FormatResponder to this object's own recording.
+class FormatResponse final : public FormatResponder<HostObject<rma::IRMAFormatResponse, rma::IID_IUnknown>>,
+                             private FormatAnswers {
 public:
     static constexpr Kind kKind = Kind::FormatResponse;
 
@@ -40,12 +43,7 @@ public:
         rma::UINT16 asmRule = 0;
     };
 
-    rma::PN_RESULT RMA_STDCALL InitDone(rma::PN_RESULT status) override;
-    rma::PN_RESULT RMA_STDCALL PacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet) override;
-    rma::PN_RESULT RMA_STDCALL SeekDone(rma::PN_RESULT status) override;
-    rma::PN_RESULT RMA_STDCALL FileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
-    rma::PN_RESULT RMA_STDCALL StreamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
-    rma::PN_RESULT RMA_STDCALL StreamDone(rma::UINT16 stream) override;
+    FormatResponse() noexcept : FormatResponder(static_cast<FormatAnswers&>(*this)) {}
 
     // Called inside every answer, after it is recorded; may make the next
     // request of the component.
@@ -60,8 +58,16 @@ public:
     void clear() noexcept { events_.clear(); }
 
 private:
-    rma::PN_RESULT record(Event event) noexcept;
-    rma::PN_RESULT header(EventKind kind, rma::PN_RESULT status, rma::IRMAValues* values) noexcept;
+    void initDone(rma::PN_RESULT status) override;
+    void packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) override;
+    void seekDone(rma::PN_RESULT status) override;
+    void fileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
+    void streamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
+    void streamDone(rma::UINT16 stream) override;
+    void failed(const char* what) noexcept override;
+
+    void record(Event event);
+    void header(EventKind kind, rma::PN_RESULT status, rma::IRMAValues* values);
     void dropReferences() noexcept override;
 
     std::deque<Event> events_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "host/buffer.h"
 #include "host/class_factory.h"
 #include "host/context.h"
@@ -61,6 +63,26 @@ TEST(FormatResponse, HookMayMakeTheNextRequestInsideAnAnswer) {
     response->SeekDone(rma::PNR_INVALID_FILE);
     ASSERT_EQ(response->count(EventKind::SeekDone), 3u);
     EXPECT_EQ(response->events()[0].status, rma::PNR_INVALID_FILE);
+}
+
+TEST(FormatResponse, KeepsRecordingAfterAHookThrowsAndRecordsNothingOnceReleased) {
+    Ledger ledger;
+    auto* response = ledger.make<FormatResponse>(Origin::Host, "response");
+    response->onAnswer = [](const FormatResponse::Event& event) {
+        if (event.kind == EventKind::InitDone) {
+            throw std::runtime_error("hook failed");
+        }
+    };
+    EXPECT_EQ(response->InitDone(rma::PNR_OK), rma::PNR_UNEXPECTED);
+    EXPECT_EQ(response->SeekDone(rma::PNR_OK), rma::PNR_OK);
+    EXPECT_EQ(response->kinds(), (std::vector<EventKind>{EventKind::InitDone, EventKind::SeekDone}));
+
+    response->Release();
+    EXPECT_EQ(ledger.problems(), "");
+    response->StreamDone(0);
+    EXPECT_EQ(response->count(EventKind::StreamDone), 0u);
+    ASSERT_EQ(ledger.errors().size(), 1u);
+    EXPECT_EQ(ledger.errors()[0].op, Ledger::Op::CallAfterRelease);
 }
 
 TEST(Context, AnswersOnlyForWhatItWasBuiltWith) {

@@ -1,41 +1,19 @@
-// The host's format response: passes every answer of the component on to
-// its handler, the player.
+// zevr-play's format response: every answer of the component goes straight
+// on to the player, under zevr-play's own reference count.
 #pragma once
 
+#include "host/format_answers.h"
 #include "ref_counted.h"
 #include "rma/file_format.h"
 
 namespace zevr::player {
 
-class AnswerHandler {
+class FormatResponse final
+    : public host::FormatResponder<RefCounted<rma::IRMAFormatResponse, rma::IID_IUnknown>> {
 public:
-    virtual ~AnswerHandler() = default;
-    virtual void initDone(rma::PN_RESULT status) = 0;
-    virtual void packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) = 0;
-    virtual void seekDone(rma::PN_RESULT status) = 0;
-    virtual void fileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) = 0;
-    virtual void streamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) = 0;
-    virtual void streamDone(rma::UINT16 stream) = 0;
-    // The handler threw: nothing may be thrown into the component.
-    virtual void failed(const char* what) noexcept = 0;
-};
-
-class FormatResponse final : public RefCounted<rma::IRMAFormatResponse, rma::IID_IUnknown> {
-public:
-    explicit FormatResponse(AnswerHandler& handler) : handler_(handler) { takeCreationReference(); }
-
-    rma::PN_RESULT RMA_STDCALL InitDone(rma::PN_RESULT status) override;
-    rma::PN_RESULT RMA_STDCALL PacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet) override;
-    rma::PN_RESULT RMA_STDCALL SeekDone(rma::PN_RESULT status) override;
-    rma::PN_RESULT RMA_STDCALL FileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
-    rma::PN_RESULT RMA_STDCALL StreamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
-    rma::PN_RESULT RMA_STDCALL StreamDone(rma::UINT16 stream) override;
-
-private:
-    template <class Call>
-    rma::PN_RESULT guarded(Call call) noexcept;
-
-    AnswerHandler& handler_;
+    explicit FormatResponse(host::FormatAnswers& answers) noexcept : FormatResponder(answers) {
+        takeCreationReference();
+    }
 };
 
 }  // namespace zevr::player

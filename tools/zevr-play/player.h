@@ -59,7 +59,7 @@ struct PlayOutcome {
     std::size_t hostErrors = 0;
 };
 
-class Player final : private AnswerHandler {
+class Player final : private host::FormatAnswers {
 public:
     Player(RMACreateInstanceFunction entry, NativeFile& file, PlayerObserver& observer);
     Player(const Player&) = delete;
