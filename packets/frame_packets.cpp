@@ -51,15 +51,16 @@ void RecordingFileFormat::ReadNextFrame() {
         const bool outerRead = insideFrameRead;
         insideFrameRead = true;
         passedOverFrame = false;
+        const UINT32 readSerial = callSerial + 1;  // the number CallFile gives this read
         // False when the host let go of the component inside the call.
         if (!CallFile(FileCall::Read, *readSize)) {
             return;
         }
         insideFrameRead = outerRead;
-        // Only an empty frame completed inside the call raises the flag, and
-        // every other request or completion clears it: the GetPacket that
-        // started this read is still waiting.
-        const bool readOn = passedOverFrame && ServicesHeld(kAll) && state == ReaderState::Ready;
+        // Read on only when this read brought an empty frame and nothing was
+        // started after it: the GetPacket that started the read still waits.
+        const bool readOn =
+            passedOverFrame && callSerial == readSerial && state == ReaderState::Ready && ServicesHeld(kAll);
         passedOverFrame = false;
         if (!readOn) {
             return;

@@ -25,7 +25,6 @@ PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
     const UINT32 chunkOffset = indexEntry(IndexBytes(), *keyFrame)->chunkOffset;
 
     NoteDisplacedOperation();
-    passedOverFrame = false;
     restartFrame = false;
     repositioning = false;
     // The rest of a held frame is not sent; its reference goes back now.

@@ -103,15 +103,8 @@ private:
         Step step;
     };
     static const Transition kTransitions[];
-    struct RowsByEventAndState;
-    static constexpr RowsByEventAndState IndexTransitions() noexcept;
-    template <Event kEvent, std::size_t kState>
-    PN_RESULT Serve(const EventArgs& args);
-    template <Event kEvent, std::size_t... kStates>
-    PN_RESULT DispatchByState(const EventArgs& args, std::index_sequence<kStates...>);
-
-    template <Event kEvent>
-    PN_RESULT Dispatch(const EventArgs& args);
+    static constexpr bool OneRowEach() noexcept;
+    PN_RESULT Dispatch(Event event, const EventArgs& args);
     bool GuardHolds(Guard guard, const EventArgs& args) const noexcept;
     bool ServicesHeld(UINT8 needs) const noexcept;
 
@@ -194,7 +187,8 @@ private:
     UINT32 frameStep = 0;
     // Passing over empty frames without recursion: while a frame read's Read
     // call is on the stack, a frame without payload that completes inside it
-    // only raises passedOverFrame, and the loop around Read reads on.
+    // only raises passedOverFrame, and the loop around Read reads on if
+    // nothing else was started since.
     bool insideFrameRead = false;
     bool passedOverFrame = false;
     // A frame dropped for want of a fragment buffer or packet leaves the file

@@ -13,10 +13,7 @@ using R = RecordingFileFormat;
 // completion may come inside it, and the host may let go of the component
 // from inside the answer. False when the component is gone on return.
 bool R::CallFile(FileCall call, UINT32 argument) {
-    if (++callSerial == 0) {
-        callSerial = 1;  // 0 stands for no call
-    }
-    const UINT32 serial = callSerial;
+    const UINT32 serial = ++callSerial;
     callOnStack = serial;
     AddRef();
     PN_RESULT result = rma::PNR_OK;
@@ -35,7 +32,7 @@ void R::SettleFileCall(FileCall call, UINT32 serial, PN_RESULT result) {
     if (callOnStack == serial) {
         callOnStack = 0;
     }
-    if (serial == displacedOnStack) {
+    if (displacedOnStack != 0 && serial == displacedOnStack) {
         // A Seek or InitFileFormat took this call's place before it returned.
         // Unless its completion has come since, one fewer is owed when the
         // call failed.

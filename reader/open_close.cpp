@@ -11,7 +11,6 @@ constexpr UINT32 kOpenForBinaryRead = rma::kFileRead | rma::kFileBinary;  // 5
 // given back before the new ones are stored.
 PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::IRMAFormatResponse* response,
                                               rma::IRMAFileObject* file) {
-    passedOverFrame = false;
     restartFrame = false;
     repositioning = false;
     // The same file object still owes the completions of what it was asked
@@ -40,7 +39,6 @@ void RecordingFileFormat::PassOnInitDone(const EventArgs& args) {
 // Taken in every state, also with a file operation outstanding; the state
 // stays as it was, and without services every later request is refused.
 PN_RESULT RecordingFileFormat::Close() {
-    passedOverFrame = false;
     restartFrame = false;
     repositioning = false;
     ForgetIndex();

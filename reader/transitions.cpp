@@ -4,7 +4,6 @@
 // nothing. InitFileFormat, Seek, Close, CloseDone and WriteDone are taken in
 // every state and do not pass through the table.
 #include <cstddef>
-#include <utility>
 
 #include "plugin/recording_file_format.h"
 
@@ -51,100 +50,61 @@ bool R::ServicesHeld(UINT8 needs) const noexcept {
            ((needs & kFactory) == 0 || classFactory);
 }
 
-// The table's rows by event and state, worked out by the compiler. Each
-// state and event has at most one row.
-struct R::RowsByEventAndState {
-    static constexpr std::size_t kStateCount = static_cast<std::size_t>(S::Fragmenting) + 1;
-    static constexpr std::size_t kEventCount = static_cast<std::size_t>(Event::GetPacket) + 1;
-
-    static constexpr UINT8 kNoRow = 0xFF;
-
-    // Indices into kTransitions rather than pointers, so that the compiler
-    // can test them in every build, the sanitized ones included.
-    UINT8 row[kEventCount][kStateCount];
-    bool oneRowEach;
-};
-
-constexpr R::RowsByEventAndState R::IndexTransitions() noexcept {
-    RowsByEventAndState rows{};
-    rows.oneRowEach = true;
-    for (auto& states : rows.row) {
-        for (UINT8& row : states) {
-            row = RowsByEventAndState::kNoRow;
+// The first row found is the only one: no state and event has two.
+constexpr bool R::OneRowEach() noexcept {
+    for (const Transition& row : kTransitions) {
+        std::size_t rows = 0;
+        for (const Transition& other : kTransitions) {
+            rows += other.state == row.state && other.event == row.event ? 1 : 0;
+        }
+        if (rows != 1) {
+            return false;
         }
     }
-    constexpr std::size_t kRows = sizeof kTransitions / sizeof kTransitions[0];
-    static_assert(kRows < RowsByEventAndState::kNoRow);
-    for (std::size_t i = 0; i < kRows; ++i) {
-        UINT8& row = rows.row[static_cast<std::size_t>(kTransitions[i].event)]
-                             [static_cast<std::size_t>(kTransitions[i].state)];
-        if (row != RowsByEventAndState::kNoRow) {
-            rows.oneRowEach = false;
-        }
-        row = static_cast<UINT8>(i);
-    }
-    return rows;
+    return true;
 }
 
-// One event in one state: the row's guard, services and step are known to
-// the compiler here, so each test is the one the row asks for and the step
-// is a direct call. A state and event without a row is refused.
-template <R::Event kEvent, std::size_t kState>
-PN_RESULT R::Serve(const EventArgs& args) {
-    constexpr UINT8 index = IndexTransitions().row[static_cast<std::size_t>(kEvent)][kState];
-    if constexpr (index == RowsByEventAndState::kNoRow) {
-        return rma::PNR_UNEXPECTED;
-    } else {
-        constexpr Transition row = kTransitions[index];
+// The event's row for the current state, if its guard holds and its
+// services are there, runs its step; every other event is refused and
+// changes nothing. Written into each caller, where the event is known, so
+// that the compiler keeps only the rows of that event.
+[[gnu::always_inline]] inline PN_RESULT R::Dispatch(Event event, const EventArgs& args) {
+    static_assert(OneRowEach(), "two rows of the transition table serve the same state and event");
+#pragma GCC unroll 32
+    for (const Transition& row : kTransitions) {
+        if (row.event != event || row.state != state) {
+            continue;
+        }
         if (!GuardHolds(row.guard, args) || !ServicesHeld(row.needs)) {
             return rma::PNR_UNEXPECTED;
         }
-        passedOverFrame = false;
-        if constexpr (kEvent == Event::InitDone || kEvent == Event::SeekDone || kEvent == Event::ReadDone) {
-            completedSerial = callSerial;
+        if (event == Event::InitDone || event == Event::SeekDone || event == Event::ReadDone) {
+            completedSerial = callSerial;  // the operation the state waits for is done
         }
         (this->*(row.step))(args);
         return rma::PNR_OK;
     }
-}
-
-// An event goes to its state's Serve through a table of one entry per state.
-template <R::Event kEvent, std::size_t... kStates>
-PN_RESULT R::DispatchByState(const EventArgs& args, std::index_sequence<kStates...>) {
-    static_assert(IndexTransitions().oneRowEach,
-                  "two rows of the transition table serve the same state and event");
-    using Serving = PN_RESULT (R::*)(const EventArgs&);
-    static constexpr Serving kServing[] = {&R::Serve<kEvent, kStates>...};
-    const auto stateIndex = static_cast<std::size_t>(state);
-    if (stateIndex >= sizeof...(kStates)) {
-        return rma::PNR_UNEXPECTED;
-    }
-    return (this->*kServing[stateIndex])(args);
-}
-
-template <R::Event kEvent>
-PN_RESULT R::Dispatch(const EventArgs& args) {
-    return DispatchByState<kEvent>(args, std::make_index_sequence<RowsByEventAndState::kStateCount>{});
+    return rma::PNR_UNEXPECTED;
 }
 
 PN_RESULT R::GetFileHeader() {
-    return Dispatch<Event::GetFileHeader>({});
+    return Dispatch(Event::GetFileHeader, {});
 }
 
 PN_RESULT R::GetStreamHeader(UINT16 stream) {
-    return Dispatch<Event::GetStreamHeader>({.stream = stream});
+    return Dispatch(Event::GetStreamHeader, {.stream = stream});
 }
 
 PN_RESULT R::GetPacket(UINT16 stream) {
-    return Dispatch<Event::GetPacket>({.stream = stream});
+    return Dispatch(Event::GetPacket, {.stream = stream});
 }
 
 // A completion known not to be a displaced operation's: the state decides.
 PN_RESULT R::TakeCompletion(FileCall call, const EventArgs& args) {
     switch (call) {
-        case FileCall::Init: return Dispatch<Event::InitDone>(args);
-        case FileCall::Seek: return Dispatch<Event::SeekDone>(args);
-        case FileCall::Read: return Dispatch<Event::ReadDone>(args);
+        case FileCall::Init: return Dispatch(Event::InitDone, args);
+        case FileCall::Seek: return Dispatch(Event::SeekDone, args);
+        case FileCall::Read: return Dispatch(Event::ReadDone, args);
     }
     return rma::PNR_UNEXPECTED;
 }
