@@ -17,23 +17,29 @@ import tempfile
 
 SKIP = 77
 
-# Every file an installation holds, relative to its prefix; nothing else may
-# be there (no test program, no static library, no header).
-INSTALLED = sorted([
-    "bin/zevr-play",
-    "bin/zevr-mux",
-    "lib/zevr/zevrff.so",
-    "share/zevr/sample.zevr",
-    "share/man/man1/zevr-play.1",
-    "share/man/man1/zevr-mux.1",
-    "share/doc/zevr/README.md",
-    "share/doc/zevr/PERFORMANCE.md",
-    "share/doc/zevr/copyright",
-    "share/doc/zevr/changelog",
-])
-# The same under /usr in the package, with man pages and changelog compressed.
-PACKAGED = sorted("usr/" + path + (".gz" if path.endswith(".1") or path.endswith("/changelog") else "")
-                  for path in INSTALLED)
+
+def installed_files(source):
+    """Every file an installation holds, relative to its prefix; nothing
+    else may be there (no test program, no static library, no header)."""
+    docs = ["share/doc/zevr/" + name for name in os.listdir(os.path.join(source, "docs")) if name.endswith(".md")]
+    return sorted([
+        "bin/zevr-play",
+        "bin/zevr-mux",
+        "lib/zevr/zevrff.so",
+        "share/zevr/sample.zevr",
+        "share/man/man1/zevr-play.1",
+        "share/man/man1/zevr-mux.1",
+        "share/doc/zevr/README.md",
+        "share/doc/zevr/copyright",
+        "share/doc/zevr/changelog",
+    ] + docs)
+
+
+def packaged_paths(source):
+    """The same under /usr in the package, with man pages and changelog
+    compressed."""
+    return sorted("usr/" + path + (".gz" if path.endswith(".1") or path.endswith("/changelog") else "")
+                  for path in installed_files(source))
 
 
 def fail(message):
@@ -137,11 +143,12 @@ class Case:
 def case_moved_prefix(c):
     first = c.path("first")
     run([c.o.cmake, "--install", c.o.build, "--prefix", first, "--strip"])
-    check(files_under(first) == INSTALLED, "installed files: %s" % files_under(first))
+    expected = installed_files(c.o.source)
+    check(files_under(first) == expected, "installed files: %s" % files_under(first))
 
     # Nothing of the build is compiled in: the installed tree must work
     # when the build and the sources are gone, so neither path may appear.
-    for name in INSTALLED:
+    for name in expected:
         with open(os.path.join(first, name), "rb") as f:
             content = f.read()
         for tree in [os.path.realpath(c.o.source), os.path.realpath(c.o.build)]:
@@ -203,7 +210,7 @@ def case_debian_package(c):
     check(re.search(r"^Version: %s$" % re.escape(c.o.version), fields, re.M), fields)
     check(re.search(r"^Maintainer: .+ <[^@\s]+@[^@\s]+>$", fields, re.M), fields)
     check(re.search(r"^Description: \S.*\n(?: \S.*\n)+", fields, re.M), "no long description:\n" + fields)
-    check(packaged_files(deb) == PACKAGED, "packaged files: %s" % packaged_files(deb))
+    check(packaged_files(deb) == packaged_paths(c.o.source), "packaged files: %s" % packaged_files(deb))
 
     root = c.path("root")
     run(["dpkg-deb", "-x", deb, root])
