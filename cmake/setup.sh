@@ -11,6 +11,8 @@ help2man
 man-db
 lintian
 nsis
+dpkg-dev
+file
 gstreamer1.0-tools
 gstreamer1.0-plugins-base
 gstreamer1.0-plugins-good
