@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "packets/fragment_header.h"
-#include "packets/frame_chunk.h"
+#include "decoders/fragment_header.h"
+#include "decoders/frame_chunk.h"
+#include "decoders/frame_index.h"
+#include "decoders/layout.h"
 #include "plugin/buffer_view.h"
 #include "plugin/recording_file_format.h"
 #include "reader/error_texts.h"
-#include "reader/frame_index.h"
-#include "reader/layout.h"
 #include "rma/guids.h"
 
 namespace zevr {

@@ -1,8 +1,8 @@
 // Seek: delivery restarts at the key frame at or before the requested time.
-#include "packets/key_frame_search.h"
+#include "decoders/frame_index.h"
+#include "decoders/key_frame_search.h"
+#include "decoders/layout.h"
 #include "plugin/recording_file_format.h"
-#include "reader/frame_index.h"
-#include "reader/layout.h"
 
 namespace zevr {
 

@@ -2,7 +2,7 @@
 // that reports a size but no data.
 #pragma once
 
-#include "reader/byte_order.h"
+#include "decoders/byte_order.h"
 #include "rma/buffer.h"
 
 namespace zevr {

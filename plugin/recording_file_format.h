@@ -1,7 +1,9 @@
 // The whole component: one object with three faces, serving one recording.
 // Its operations are spread over the folders by subsystem: identity and
 // plug-in information here, the reader state machine and headers in
-// reader/, frame packets and seeking in packets/.
+// reader/, frame packets and seeking in packets/. The pure decoders of the
+// recording's bytes and of the fragment header, with the layout constants,
+// are in decoders/, which depends on none of them.
 //
 // What the component asks of the host's file object: one completion for
 // every Init, Seek or Read call that returned PNR_OK, in the order of the
@@ -19,10 +21,15 @@
 #include <cstddef>
 #include <utility>
 
+#include "decoders/byte_order.h"
+#include "decoders/fragment_header.h"
+#include "decoders/frame_chunk.h"
+#include "decoders/frame_index.h"
+#include "decoders/key_frame_search.h"
+#include "decoders/layout.h"
+#include "decoders/main_header.h"
+#include "plugin/reader_state.h"
 #include "plugin/reference_count.h"
-#include "reader/byte_order.h"
-#include "reader/layout.h"
-#include "reader/reader_state.h"
 #include "rma/class_factory.h"
 #include "rma/error_messages.h"
 #include "rma/file_format.h"

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoders/layout.h"
+#include "decoders/main_header.h"
 #include "plugin/buffer_view.h"
 #include "plugin/recording_file_format.h"
 #include "reader/error_texts.h"
-#include "reader/layout.h"
-#include "reader/main_header.h"
 #include "rma/guids.h"
 
 namespace zevr {

@@ -1,10 +1,10 @@
 // GetStreamHeader (0): the stream header and the frame index, then the file
 // positioned at the first frame chunk; only then the answer.
+#include "decoders/frame_index.h"
+#include "decoders/layout.h"
 #include "plugin/buffer_view.h"
 #include "plugin/recording_file_format.h"
 #include "reader/error_texts.h"
-#include "reader/frame_index.h"
-#include "reader/layout.h"
 #include "reader/stream_header_values.h"
 #include "rma/guids.h"
 

@@ -2,7 +2,7 @@
 // unsigned 32-bit arithmetic, each division truncated before the next step.
 #pragma once
 
-#include "reader/main_header.h"
+#include "decoders/main_header.h"
 
 namespace zevr {
 

@@ -1,4 +1,4 @@
-#include "reader/byte_order.h"
+#include "decoders/byte_order.h"
 
 #include <gtest/gtest.h>
 

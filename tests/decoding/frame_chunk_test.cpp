@@ -1,4 +1,4 @@
-#include "packets/frame_chunk.h"
+#include "decoders/frame_chunk.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "packets/fragment_header.h"
+#include "decoders/fragment_header.h"
 
 namespace zevr {
 namespace {

@@ -1,4 +1,4 @@
-#include "reader/frame_index.h"
+#include "decoders/frame_index.h"
 
 #include <gtest/gtest.h>
 

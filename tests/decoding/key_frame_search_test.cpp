@@ -1,4 +1,4 @@
-#include "packets/key_frame_search.h"
+#include "decoders/key_frame_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reader/main_header.h"
+#include "decoders/main_header.h"
 
 namespace zevr {
 

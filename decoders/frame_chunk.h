@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "reader/byte_order.h"
-#include "reader/layout.h"
+#include "decoders/byte_order.h"
+#include "decoders/layout.h"
 
 namespace zevr {
 

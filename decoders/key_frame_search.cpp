@@ -1,9 +1,9 @@
-#include "packets/key_frame_search.h"
+#include "decoders/key_frame_search.h"
 
 #include <algorithm>
 
-#include "reader/frame_index.h"
-#include "reader/layout.h"
+#include "decoders/frame_index.h"
+#include "decoders/layout.h"
 
 namespace zevr {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "reader/byte_order.h"
+#include "decoders/byte_order.h"
 
 namespace zevr {
 

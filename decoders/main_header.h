@@ -1,8 +1,8 @@
 // The fields of the 84-byte main header, and the test that admits a file.
 #pragma once
 
-#include "reader/byte_order.h"
-#include "reader/layout.h"
+#include "decoders/byte_order.h"
+#include "decoders/layout.h"
 
 namespace zevr {
 

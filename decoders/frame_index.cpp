@@ -1,8 +1,8 @@
-#include "reader/frame_index.h"
+#include "decoders/frame_index.h"
 
 #include <limits>
 
-#include "reader/layout.h"
+#include "decoders/layout.h"
 
 namespace zevr {
 
