@@ -243,14 +243,13 @@ def case_debian_package(c):
     c.check_converts(os.path.join(usr, "bin", "zevr-mux"), play)
 
 
-def case_debian_package_on_a_fresh_system(c):
-    """apt resolves the package's dependencies for a system that has nothing
-    installed yet: a simulation with an empty dpkg database, from the
+def apt_plan(c, deb):
+    """The packages apt would install for the .deb on a system that has
+    nothing installed yet: a simulation with an empty dpkg database, from the
     machine's package lists."""
     lists = "/var/lib/apt/lists"
     if not os.path.isdir(lists) or not any("_Packages" in n for n in os.listdir(lists)):
         skip("no apt package lists here (apt-get update was never run)")
-    deb = c.build_package()
     status = c.path("empty-status")
     open(status, "w").close()
     done = run(["apt-get", "install", "--simulate", "-o", "Dir::State::status=" + status,
@@ -258,9 +257,62 @@ def case_debian_package_on_a_fresh_system(c):
     plan = done.stdout.decode()
     installs = set(re.findall(r"^Inst (\S+)", plan, re.M))
     check("zevr" in installs, "apt would not install zevr:\n" + plan)
+    return installs, plan
+
+
+def case_debian_package_on_a_fresh_system(c):
+    deb = c.build_package()
+    installs, plan = apt_plan(c, deb)
     depends = {d.split()[0] for d in summary_field(package_fields(deb), "Depends").split(", ")}
     for package in depends:
         check(package in installs, "apt would not bring %s:\n%s" % (package, plan))
+
+
+def case_debian_package_in_a_bare_root(c):
+    """A root that holds only what apt would install for the package: the
+    files of each package of its plan (taken from this machine's installed
+    copies, since nothing may be downloaded) and the unpacked .deb, laid out
+    with merged /usr as a new Debian system is. The programs run in it,
+    through chroot, must play and convert."""
+    if os.geteuid() != 0:
+        skip("chroot needs root")
+    deb = c.build_package()
+    installs, _ = apt_plan(c, deb)
+    arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
+    root = c.path("root")
+    os.makedirs(os.path.join(root, "usr"))
+    for top in ["bin", "sbin", "lib", "lib64"]:
+        os.makedirs(os.path.join(root, "usr", top), exist_ok=True)
+        os.symlink("usr/" + top, os.path.join(root, top))
+    for package in sorted(installs - {"zevr"}):
+        listed = run(["dpkg", "-L", "%s:%s" % (package, arch)], expect=None)
+        if listed.returncode != 0:
+            listed = run(["dpkg", "-L", package], expect=None)
+        if listed.returncode != 0:
+            skip("%s, which apt would install, is not installed here to copy from" % package)
+        for name in listed.stdout.decode().splitlines():
+            if not name.startswith("/") or os.path.isdir(name) and not os.path.islink(name):
+                continue
+            target = os.path.join(root, name.lstrip("/"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            if os.path.islink(name):
+                if not os.path.lexists(target):
+                    os.symlink(os.readlink(name), target)
+            elif os.path.isfile(name):
+                shutil.copy2(name, target)
+    run(["dpkg-deb", "-x", deb, root])
+
+    inside = lambda *names: ["chroot", root, *names]  # noqa: E731
+    reference = run([c.built_play, "--events", os.path.join(c.o.source, "samples", "sample.zevr")]).stdout
+    summary = run(inside("/usr/bin/zevr-play")).stdout.decode()
+    check(summary_field(summary, "File").startswith("/usr/share/zevr/sample.zevr "), summary)
+    check(summary_field(summary, "Module") == "/usr/lib/zevr/zevrff.so", summary)
+    check(run(inside("/usr/bin/zevr-play", "--events")).stdout == reference,
+          "zevr-play in the bare root differs from the build tree's")
+    shutil.copy(c.avi(), os.path.join(root, "input.avi"))
+    run(inside("/usr/bin/zevr-mux", "/input.avi", "/output.zevr"))
+    with open(os.path.join(root, "output.zevr"), "rb") as a, open(c.built_mux_output(), "rb") as b:
+        check(a.read() == b.read(), "zevr-mux in the bare root wrote another recording")
 
 
 def case_debian_package_installed_and_removed(c):
