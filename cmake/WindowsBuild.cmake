@@ -46,10 +46,10 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-prefix-init.cmake
      CONTENT "execute_process(COMMAND \"${ZEVR_WINE_RUN}\" --init \"${ZEVR_WINE_PREFIX}\")\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-prefix-init.cmake)
 
-# Folders that are not built for Windows: zevr-mux is a Linux converter
-# (POSIX signals, unistd.h). Their targets stay out of the default build;
-# their test folders are left out through ZEVR_TEST_DIRS.
-set(ZEVR_WINDOWS_LEFT_OUT tools/zevr-mux CACHE STRING "Source folders that the Windows build does not build")
+# Folders that are not built for Windows: their targets stay out of the
+# default build; their test folders are left out through ZEVR_TEST_DIRS.
+# Every tool is built for Windows now, so the list starts empty.
+set(ZEVR_WINDOWS_LEFT_OUT "" CACHE STRING "Source folders that the Windows build does not build")
 
 # The tests under tests/ run Windows programs under Wine: label "wine". Tests
 # elsewhere (bench-smoke) drive the Linux tools and are no part of this build's

@@ -1,29 +1,29 @@
 #include "input_file.h"
 
-#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 
 #include "bytes.h"
+#include "file_position.h"
 
 namespace zevr::mux {
 
 Result<InputFile> InputFile::open(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return Failure{"cannot open " + path + ": " + std::strerror(errno)};
-    struct stat status {};
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    const auto size = regularFileSize(file);
+    if (!size) {
         std::fclose(file);
         return Failure{path + " is not a regular file"};
     }
-    return InputFile(file, static_cast<std::uint64_t>(status.st_size));
+    return InputFile(file, *size);
 }
 
 bool InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (!fits(size_, offset, out.size())) return false;
     // Frames are read in file order, so most reads need no seek.
     if (offset != position_) {
-        if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+        if (!seekFile(file_.get(), offset)) return false;
         position_ = offset;
     }
     const std::size_t got = std::fread(out.data(), 1, out.size(), file_.get());
