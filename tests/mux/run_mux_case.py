@@ -31,9 +31,10 @@ class CaseFailed(Exception):
 
 
 class Case:
-    def __init__(self, mux, work):
+    def __init__(self, mux, work, play=None):
         self.mux = mux
         self.work = work
+        self.play = play
 
     def path(self, name):
         return os.path.join(self.work, name)
@@ -74,6 +75,7 @@ class Case:
             problems.expect(recording["version"] == tuple(int(x) for x in version.split(".")),
                             f"format version {recording['version']}")
             problems.expect(recording["preroll"] == preroll, f"preroll {recording['preroll']}")
+            self.plays_through_module(output, recording, problems)
         if problems:
             raise CaseFailed("\n".join(problems))
         frames = recording["frames"]
@@ -86,6 +88,18 @@ class Case:
             kept.add(os.path.basename(key_reference))
         self.no_leftovers(keep=kept)
         return recording, result
+
+    def plays_through_module(self, output, recording, problems):
+        """The module plays the recording frame for frame, without a report or a broken packet."""
+        if self.play is None:
+            return
+        played = subprocess.run([self.play, "--events", output], capture_output=True, text=True)
+        problems.expect(played.returncode == 0, f"zevr-play exited {played.returncode}: {played.stderr.strip()}")
+        events = os.path.join(self.work, ".played.jsonl")
+        with open(events, "w") as f:
+            f.write(played.stdout)
+        check_recording.compare_with_player(recording, events, None, problems)
+        os.remove(events)
 
     def refuses(self, arguments, message, output=None, keep=()):
         result = self.run(*arguments)
@@ -694,13 +708,15 @@ CASES = {
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--mux", required=True)
+    parser.add_argument("--play", help="zevr-play, to play every recording through the module")
     parser.add_argument("--work", required=True, help="an empty folder for the case (emptied first)")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
     try:
-        CASES[args.case](Case(os.path.abspath(args.mux), args.work))
+        play = os.path.abspath(args.play) if args.play else None
+        CASES[args.case](Case(os.path.abspath(args.mux), args.work, play))
     except CaseFailed as failure:
         print(f"{args.case}: {failure}", file=sys.stderr)
         return 1
