@@ -30,6 +30,10 @@ class CaseFailed(Exception):
     pass
 
 
+class CaseSkipped(Exception):
+    """The machine cannot make the case (reported as a skip, exit status 77)."""
+
+
 class Case:
     def __init__(self, mux, work, play=None):
         self.mux = mux
@@ -551,6 +555,34 @@ def errors_name_the_output(c):
            printed.stderr)
 
 
+def errors_disk_full(c):
+    # A file system too small for the recording: the write fails beside the output, which is named with the
+    # system's reason; the older file stays whole and no temporary file is left.
+    source = c.ffmpeg("in.avi", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "2", "-c:v", "mjpeg",
+                      "-q:v", "2")
+    if os.path.getsize(source) < 200 * 1024:
+        raise CaseFailed("the source is too small to fill the file system")
+    small = c.path("small")
+    os.mkdir(small)
+    if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128k", "tmpfs", small],
+                                           capture_output=True).returncode != 0:
+        raise CaseSkipped("a small file system cannot be mounted here")
+    try:
+        output = os.path.join(small, "out.zevr")
+        with open(output, "wb") as f:
+            f.write(b"an older file")
+        for options in ([], ["-y"]):
+            result = c.run(*options, source, output)
+            expect(result.returncode == 1, f"exit status {result.returncode}")
+            wanted = "already exists" if not options else f"cannot write {output}: No space left on device"
+            expect(wanted in result.stderr.strip().splitlines()[-1], result.stderr)
+            expect(open(output, "rb").read() == b"an older file", "the older file was changed")
+            expect(os.listdir(small) == ["out.zevr"], f"left on the file system: {os.listdir(small)}")
+    finally:
+        subprocess.run(["umount", small], check=True)
+    os.rmdir(small)
+
+
 def command_line_errors(c):
     for arguments in (["--no-such-option", "a.avi", "b.zevr"], ["only-one.avi"], ["--stream", "x", "a", "b"]):
         result = c.run(*arguments)
@@ -700,6 +732,7 @@ CASES = {
     "output_long_names": output_long_names,
     "output_missing_input_first": output_missing_input_first,
     "errors_name_the_output": errors_name_the_output,
+    "errors_disk_full": errors_disk_full,
     "command_line_errors": command_line_errors,
     "clock_drift_warning": clock_drift_warning,
 }
@@ -720,6 +753,9 @@ def main():
     except CaseFailed as failure:
         print(f"{args.case}: {failure}", file=sys.stderr)
         return 1
+    except CaseSkipped as reason:
+        print(f"{args.case}: skipped: {reason}")
+        return 77
     shutil.rmtree(args.work, ignore_errors=True)
     print(f"{args.case}: ok")
     return 0
