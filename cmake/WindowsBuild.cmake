@@ -48,8 +48,9 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wi
 
 # Folders that are not built for Windows: their targets stay out of the
 # default build; their test folders are left out through ZEVR_TEST_DIRS.
-# Every tool is built for Windows now, so the list starts empty.
-set(ZEVR_WINDOWS_LEFT_OUT "" CACHE STRING "Source folders that the Windows build does not build")
+# Every tool is built for Windows now, so the list is empty; a plain variable,
+# so that a build folder whose cache still names tools/zevr-mux builds it too.
+set(ZEVR_WINDOWS_LEFT_OUT "")
 
 # The tests under tests/ run Windows programs under Wine: label "wine". Tests
 # elsewhere (bench-smoke) drive the Linux tools and are no part of this build's
