@@ -74,7 +74,9 @@ def files_under(root):
     return sorted(found)
 
 
-def summary_field(text, name):
+def field_value(text, name):
+    """The value on the line "NAME: value" of zevr-play's summary or of a
+    package's control fields."""
     match = re.search(r"^%s:\s+(.*)$" % re.escape(name), text, re.M)
     check(match, "no %s line in:\n%s" % (name, text))
     return match.group(1)
@@ -111,8 +113,8 @@ class Case:
         and module it finds, and the same exchange as the build tree's."""
         elsewhere = tempfile.mkdtemp(dir=self.work)
         summary = run([play], cwd=elsewhere).stdout.decode()
-        check(summary_field(summary, "File").startswith(sample + " "), "sample: " + summary_field(summary, "File"))
-        check(summary_field(summary, "Module") == module, "module: " + summary_field(summary, "Module"))
+        check(field_value(summary, "File").startswith(sample + " "), "sample: " + field_value(summary, "File"))
+        check(field_value(summary, "Module") == module, "module: " + field_value(summary, "Module"))
         events = run([play, "--events"], cwd=elsewhere).stdout
         reference = run([self.built_play, "--events", os.path.join(self.o.source, "samples", "sample.zevr")]).stdout
         check(events == reference, "%s --events differs from the build tree's zevr-play" % play)
@@ -204,7 +206,7 @@ def case_debian_package(c):
     fields = package_fields(deb)
 
     def field(name):
-        return summary_field(fields, name)
+        return field_value(fields, name)
 
     check(re.search(r"^Package: zevr$", fields, re.M), fields)
     check(re.search(r"^Version: %s$" % re.escape(c.o.version), fields, re.M), fields)
@@ -263,7 +265,7 @@ def apt_plan(c, deb):
 def case_debian_package_on_a_fresh_system(c):
     deb = c.build_package()
     installs, plan = apt_plan(c, deb)
-    depends = {d.split()[0] for d in summary_field(package_fields(deb), "Depends").split(", ")}
+    depends = {d.split()[0] for d in field_value(package_fields(deb), "Depends").split(", ")}
     for package in depends:
         check(package in installs, "apt would not bring %s:\n%s" % (package, plan))
 
@@ -302,11 +304,14 @@ def case_debian_package_in_a_bare_root(c):
                 shutil.copy2(name, target)
     run(["dpkg-deb", "-x", deb, root])
 
-    inside = lambda *names: ["chroot", root, *names]  # noqa: E731
+
+    def inside(*command):
+        return ["chroot", root, *command]
+
     reference = run([c.built_play, "--events", os.path.join(c.o.source, "samples", "sample.zevr")]).stdout
     summary = run(inside("/usr/bin/zevr-play")).stdout.decode()
-    check(summary_field(summary, "File").startswith("/usr/share/zevr/sample.zevr "), summary)
-    check(summary_field(summary, "Module") == "/usr/lib/zevr/zevrff.so", summary)
+    check(field_value(summary, "File").startswith("/usr/share/zevr/sample.zevr "), summary)
+    check(field_value(summary, "Module") == "/usr/lib/zevr/zevrff.so", summary)
     check(run(inside("/usr/bin/zevr-play", "--events")).stdout == reference,
           "zevr-play in the bare root differs from the build tree's")
     shutil.copy(c.avi(), os.path.join(root, "input.avi"))
