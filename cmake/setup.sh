@@ -18,7 +18,14 @@ gstreamer1.0-plugins-base
 gstreamer1.0-plugins-good
 mencoder
 time
-valgrind"
+valgrind
+libavcodec-dev
+libavutil-dev
+libswscale-dev
+libsdl2-dev
+pkg-config
+xvfb
+xdotool"
 
 missing=
 for package in $packages; do

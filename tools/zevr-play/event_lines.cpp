@@ -108,6 +108,13 @@ void EventLines::errorReport(const player::ErrorReport& report) {
     write(line);
 }
 
+void EventLines::decodeError(std::uint32_t frame, const std::string& text) {
+    Json line = event("decode-error");
+    line["frame"] = frame;
+    line["text"] = text;
+    write(line);
+}
+
 void EventLines::hostError(const std::string& text) {
     Json line = event("host-error");
     line["text"] = text;

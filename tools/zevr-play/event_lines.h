@@ -2,7 +2,9 @@
 // the order they came, for scripts and tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "player_observer.h"
 
@@ -26,6 +28,8 @@ public:
     void streamEndedEarly(const player::EarlyEnd& end) override;
     void errorReport(const player::ErrorReport& report) override;
     void hostError(const std::string& text) override;
+    // A frame that the renderer's decoder refused, with its message.
+    void decodeError(std::uint32_t frame, const std::string& text);
 
 private:
     template <class Json>

@@ -93,6 +93,19 @@ Json jsonReport(const PlayReport& report, const PlayContext& context) {
         return item;
     });
     out["hostErrors"] = listJson(report.hostErrors, [](const std::string& text) { return Json(text); });
+    if (context.decoding) {
+        Json decoding = Json::object();
+        decoding["count"] = context.decoding->count;
+        Json listed = Json::array();
+        for (const auto& refusal : context.decoding->first) {
+            Json item = Json::object();
+            item["frame"] = refusal.frame;
+            item["text"] = refusal.text;
+            listed.push_back(item);
+        }
+        decoding["listed"] = listed;
+        out["decodeErrors"] = decoding;
+    }
     out["exitStatus"] = context.exitStatus;
     return out;
 }

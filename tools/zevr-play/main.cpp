@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <variant>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,6 +25,10 @@
 #include "player.h"
 #include "progress_bar.h"
 #include "summary_text.h"
+
+#ifdef ZEVR_HAVE_RENDER
+#include "render_session.h"
+#endif
 
 namespace {
 
@@ -47,6 +52,12 @@ int run(int argc, char** argv) {
         return parsed.exitStatus;
     }
     const player::PlayCommand& command = *parsed.command;
+#ifdef ZEVR_HAVE_RENDER
+    // Before SDL starts, which would otherwise show an invisible window.
+    if (!player::displayAvailableFor(command)) {
+        return refuse("--show needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+#endif
 
     std::string path;
     if (command.file) {
@@ -127,6 +138,20 @@ int run(int argc, char** argv) {
                                              : player::RealFileObject::Reading::Ahead;
     // Frame files need the frames' bytes; a decoder would too.
     options.framesWanted = extractor != nullptr;
+#ifdef ZEVR_HAVE_RENDER
+    auto rendering = player::RenderSession::start(command, path, events.get());
+    if (auto* error = std::get_if<std::string>(&rendering)) {
+        return refuse(*error);
+    }
+    std::unique_ptr<player::RenderSession> render = std::move(std::get<0>(rendering));
+    if (render) {
+        render->attach(observers, options);
+    }
+    if (command.show) {
+        // Each event line as it happens, however long the window stays.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    }
+#endif
 
     player::PlayContext context;
     context.file = path;
@@ -144,6 +169,17 @@ int run(int argc, char** argv) {
         return refuse("cannot use module " + modulePath + ": " + *context.outcome.setupError);
     }
     context.exitStatus = player::exitStatusFor(context.outcome);
+#ifdef ZEVR_HAVE_RENDER
+    if (render) {
+        if (auto error = render->finish()) {
+            return refuse(*error);
+        }
+        context.decoding = render->summary();
+        if (context.decoding->count > 0) {
+            context.exitStatus = 1;
+        }
+    }
+#endif
 
     if (command.json) {
         print(
@@ -152,6 +188,12 @@ int run(int argc, char** argv) {
                 "\n");
     } else if (command.quiet) {
         print(stderr, player::errorLines(report));
+        if (context.decoding) {
+            for (const auto& refusal : context.decoding->first) {
+                print(stderr, "zevr-play: decode error: frame " + std::to_string(refusal.frame) + ": " +
+                                  refusal.text + "\n");
+            }
+        }
     } else if (!command.events) {
         print(stdout, player::summaryText(report, context));
     }

@@ -2,18 +2,32 @@
 // what the component answered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "player.h"
 
 namespace zevr::player {
+
+// What the renderer's decoder refused, when anything was decoded.
+struct DecodeSummary {
+    struct Refusal {
+        std::uint32_t frame = 0;
+        std::string text;
+    };
+    std::size_t count = 0;
+    std::vector<Refusal> first;  // the first ones only
+};
 
 struct PlayContext {
     std::string file;
     std::uint64_t fileSize = 0;
     std::string module;
     player::PlayOutcome outcome;
+    std::optional<DecodeSummary> decoding;
     int exitStatus = 0;
 };
 

@@ -8,6 +8,10 @@
 
 #include "seek_time.h"
 
+#ifdef ZEVR_HAVE_RENDER
+#include "sheet_layout.h"
+#endif
+
 namespace zevr::player {
 
 namespace {
@@ -81,6 +85,38 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
     app.add_flag("--sync-io", command.syncIo, "Complete file operations inside the calls that start them");
     app.add_flag("--read-per-request", command.readPerRequest,
                  "Read the file once per read request instead of in large blocks read ahead");
+#ifdef ZEVR_HAVE_RENDER
+    std::string decodeDir;
+    std::string thumbnails;
+    auto* decode = app.add_option("--decode", decodeDir, "Decode every frame into DIR as frame-NNNNNN.png")
+                       ->option_text("DIR");
+    auto* sheet = app.add_option("--thumbnails", thumbnails,
+                                 "Write a contact sheet of tiles at evenly spaced times to FILE.png")
+                      ->option_text("FILE.png");
+    auto* tiles = app.add_option("--tiles", command.tiles, "The contact sheet's tiles (default 4x3)")
+                      ->option_text("COLSxROWS")
+                      ->check(CLI::Validator(
+                          [](std::string& text) {
+                              return render::parseTileGrid(text)
+                                         ? std::string()
+                                         : "COLSxROWS wanted, each from 1 to " +
+                                               std::to_string(render::kMaxTilesPerSide);
+                          },
+                          "COLSxROWS"));
+    auto* show =
+        app.add_flag("--show", command.show,
+                     "Play in a window: space pauses, Left/Right seek 10 s, Home to the start, q quits");
+    tiles->needs(sheet);
+    sheet->excludes(decode);
+    sheet->excludes(show);
+    decode->excludes(show);
+    sheet->excludes("--seek");
+    sheet->excludes(max);
+#else
+    app.footer(
+        "This build has no --decode, --thumbnails or --show: it is made without FFmpeg's libraries and "
+        "SDL2.");
+#endif
     // "/path/file" is a file on every system, never a Windows-style option.
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", "zevr-play " ZEVR_VERSION);
@@ -131,6 +167,14 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
         }
         command.seeks.push_back(*time);
     }
+#ifdef ZEVR_HAVE_RENDER
+    if (!decodeDir.empty()) {
+        command.decodeDir = decodeDir;
+    }
+    if (!thumbnails.empty()) {
+        command.thumbnails = thumbnails;
+    }
+#endif
     parsed.command = command;
     return parsed;
 }

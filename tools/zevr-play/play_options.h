@@ -17,6 +17,12 @@ struct PlayCommand {
     std::optional<std::size_t> maxPackets;
     std::optional<std::string> extractDir;
     bool replaceFrames = false;  // -y: the frame files already in extractDir go
+    // What the renderer is asked for: PNG pictures, a contact sheet of
+    // `tiles` ("COLSxROWS"), a window.
+    std::optional<std::string> decodeDir;
+    std::optional<std::string> thumbnails;
+    std::string tiles = "4x3";
+    bool show = false;
     bool json = false;
     bool events = false;
     bool quiet = false;

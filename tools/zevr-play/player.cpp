@@ -60,6 +60,7 @@ PlayOutcome Player::play(const PlayOptions& options) {
     awaiting_ = Request::None;
     next_ = Request::None;
     seekIndex_ = 0;
+    packetsSinceSeek_ = 0;
     operationsAtAnswer_ = fileObject_.operations();
     stopped_ = false;
     requestDue_ = false;
@@ -241,6 +242,22 @@ void Player::makeRequest(Request request) {
     }
 }
 
+bool Player::steer(PlayControl::Next next) {
+    switch (next.kind) {
+        case PlayControl::Next::Kind::Packet: return false;
+        case PlayControl::Next::Kind::Seek:
+            // Made as the seeks asked for are, after them.
+            options_.seeks.push_back(next.time);
+            schedule(Request::Seek);
+            return true;
+        case PlayControl::Next::Kind::Stop:
+            outcome_.stoppedByControl = true;
+            stopped_ = true;
+            return true;
+    }
+    return false;
+}
+
 // The seeks asked for, one after the other; then the packets.
 void Player::nextSeek() {
     while (seekIndex_ < options_.seeks.size()) {
@@ -253,6 +270,9 @@ void Player::nextSeek() {
         awaiting_ = Request::None;
         observer_.seekRefused(time, result);
         ++seekIndex_;
+    }
+    if (options_.control && steer(options_.control->afterSeeks())) {
+        return;
     }
     if (options_.maxPackets && *options_.maxPackets == 0) {
         outcome_.stoppedAtLimit = true;
@@ -376,6 +396,7 @@ void Player::seekDone(rma::PN_RESULT status) {
     // Delivery starts again at a key frame; what was held before is gone.
     checker_.restart();
     streamEnd_.seekDone(time);
+    packetsSinceSeek_ = 0;
     ++seekIndex_;
     schedule(Request::Seek);
 }
@@ -394,6 +415,7 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
             }
         }
         ++outcome_.packets;
+        ++packetsSinceSeek_;
         outcome_.packetBytes += payload.size();
         const FrameView* frame = nullptr;
         if (observePackets_) {
@@ -434,9 +456,12 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
         return;
     }
     // Each packet brings at least one byte of the file after the last seek.
-    if (outcome_.packets > file_.size() + 16) {
+    if (packetsSinceSeek_ > file_.size() + 16) {
         hostError("more packets than the file has bytes");
         stopped_ = true;
+        return;
+    }
+    if (options_.control && steer(options_.control->afterPacket())) {
         return;
     }
     schedule(Request::Packet);
@@ -457,6 +482,12 @@ void Player::streamDone(rma::UINT16 stream) {
     outcome_.earlyEnd = streamEnd_.streamDone();
     if (outcome_.earlyEnd) {
         observer_.streamEndedEarly(*outcome_.earlyEnd);
+    }
+    if (options_.control && !stopped_) {
+        const PlayControl::Next next = options_.control->afterStreamDone();
+        if (!steer(next)) {
+            schedule(Request::Packet);
+        }
     }
 }
 

@@ -29,6 +29,28 @@
 
 namespace zevr::player {
 
+// Steers a playing from inside it, for a host that shows what it plays:
+// asked what comes next whenever the seeks asked for (at the start, or by
+// the control itself) have been made, after every packet, and when the
+// stream ends. A seek it asks for is made as those at the start are.
+class PlayControl {
+public:
+    struct Next {
+        enum class Kind { Packet, Seek, Stop };
+        Kind kind = Kind::Packet;
+        rma::UINT32 time = 0;  // for Seek
+    };
+    static Next nextPacket() { return {}; }
+    static Next seekTo(rma::UINT32 time) { return {Next::Kind::Seek, time}; }
+    static Next stopPlaying() { return {Next::Kind::Stop, 0}; }
+
+    virtual ~PlayControl() = default;
+    virtual Next afterSeeks() { return nextPacket(); }
+    virtual Next afterPacket() { return nextPacket(); }
+    // Packet here asks for the next packet, which ends the stream again.
+    virtual Next afterStreamDone() { return stopPlaying(); }
+};
+
 struct PlayOptions {
     // Each made after the stream header and before the first packet, in order.
     std::vector<rma::UINT32> seeks;
@@ -39,15 +61,17 @@ struct PlayOptions {
     // decoding). Without it every fragment is checked all the same, but no
     // frame byte is copied, and the observer's frames carry only their size.
     bool framesWanted = false;
+    PlayControl* control = nullptr;  // none: the stream is played to its end once
 };
 
 struct PlayOutcome {
     // The component could not be set up: no component, or one without the
     // plug-in or file-format interface. Nothing else is meaningful then.
     std::optional<std::string> setupError;
-    bool streamDone = false;      // the stream ended with StreamDone during playback
-    bool stoppedAtLimit = false;  // maxPackets packets arrived
-    bool failedAnswer = false;    // an answer carried a failure status
+    bool streamDone = false;        // the stream ended with StreamDone during playback
+    bool stoppedAtLimit = false;    // maxPackets packets arrived
+    bool stoppedByControl = false;  // the PlayControl ended the playing
+    bool failedAnswer = false;      // an answer carried a failure status
     // The stream ended before the time its stream header announces.
     std::optional<EarlyEnd> earlyEnd;
     std::size_t packets = 0;
@@ -97,6 +121,8 @@ private:
     }
     void refused(Request request, rma::PN_RESULT result);
     void nextSeek();
+    // Follows the control's choice; false when the next packet is to be asked for.
+    bool steer(PlayControl::Next next);
     void answered() noexcept;
     bool expect(Request request, const char* answer);
     void hostError(const std::string& text);
@@ -134,6 +160,7 @@ private:
     Request awaiting_ = Request::None;  // whose answer is due
     Request next_ = Request::None;      // the request the loop makes next
     std::size_t seekIndex_ = 0;
+    std::size_t packetsSinceSeek_ = 0;
     std::size_t operationsAtAnswer_ = 0;
     bool stopped_ = false;
     bool requestDue_ = false;     // next_ is to be made before any queued work

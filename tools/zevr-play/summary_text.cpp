@@ -154,6 +154,8 @@ std::string summaryText(const PlayReport& report, const PlayContext& context) {
         out += "StreamDone\n";
     } else if (context.outcome.stoppedAtLimit) {
         out += "stopped after " + std::to_string(report.packets) + " packets\n";
+    } else if (context.outcome.stoppedByControl) {
+        out += "stopped by the renderer\n";
     } else if (!report.streamDones.empty()) {
         out += "StreamDone before any packet\n";
     } else {
@@ -163,6 +165,14 @@ std::string summaryText(const PlayReport& report, const PlayContext& context) {
     listed(out, "Errors", report.errors, errorText);
     listed(out, "Broken packets", report.fragmentFaults, faultText);
     listed(out, "Host errors", report.hostErrors, [](const std::string& text) { return text; });
+    if (context.decoding) {
+        PlayReport::Capped<DecodeSummary::Refusal> refusals;
+        refusals.first = context.decoding->first;
+        refusals.count = context.decoding->count;
+        listed(out, "Decode errors", refusals, [](const DecodeSummary::Refusal& refusal) {
+            return "frame " + std::to_string(refusal.frame) + ": " + refusal.text;
+        });
+    }
     return out;
 }
 

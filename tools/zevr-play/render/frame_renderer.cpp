@@ -1,0 +1,103 @@
+#include "frame_renderer.h"
+
+namespace zevr::render {
+
+namespace {
+
+// Enough for any decoder's reordering delay.
+constexpr std::size_t kTimesKept = 64;
+
+}  // namespace
+
+std::optional<Codec> FrameRenderer::codec() const {
+    if (!decoder_) {
+        return std::nullopt;
+    }
+    return decoder_->codec();
+}
+
+void FrameRenderer::frame(const player::FrameView& frame) {
+    if (!decoder_ && !openError_) {
+        const std::array<std::uint8_t, 4> none{0xFF, 0xFF, 0xFF, 0xFF};
+        const Codec codec = chooseCodec(format_ ? format_->compression : none, frame.bytes);
+        if (codec == Codec::Unknown) {
+            openError_ = "the stream's codec is unknown";
+        } else if (codec == Codec::Uncompressed && !format_) {
+            openError_ = "an uncompressed stream without a stream format";
+        } else {
+            auto opened = FrameDecoder::open(codec, format_.value_or(StreamFormat{}));
+            if (auto* error = std::get_if<std::string>(&opened)) {
+                openError_ = *error;
+            } else {
+                decoder_ = std::move(std::get<std::unique_ptr<FrameDecoder>>(opened));
+            }
+        }
+    }
+    if (openError_) {
+        refuse(frame.frameNumber, *openError_);
+        return;
+    }
+    if (restartNumbering_) {
+        nextNumber_ = frame.frameNumber;
+        restartNumbering_ = false;
+    }
+    lastTime_ = frame.time;
+    times_.emplace_back(frame.frameNumber, frame.time);
+    if (times_.size() > kTimesKept) {
+        times_.pop_front();
+    }
+    deliver(decoder_->decode(frame.bytes), frame.frameNumber);
+    if (drainEachFrame_) {
+        deliver(decoder_->drain(), frame.frameNumber);
+    }
+}
+
+void FrameRenderer::seekDone(rma::UINT32 /*time*/, rma::PN_RESULT /*status*/) {
+    if (decoder_) {
+        decoder_->restart();
+    }
+    restartNumbering_ = true;
+    times_.clear();
+}
+
+void FrameRenderer::streamDone(rma::UINT16 /*stream*/) {
+    if (decoder_) {
+        deliver(decoder_->drain(), nextNumber_);
+    }
+    restartNumbering_ = true;
+}
+
+void FrameRenderer::deliver(FrameDecoder::Output output, std::uint32_t frameNumber) {
+    for (const RgbPicture& picture : output.pictures) {
+        const std::uint32_t number = nextNumber_++;
+        sink_.picture(DecodedPicture{picture, number, timeOf(number, lastTime_)});
+    }
+    if (output.error) {
+        // A refused frame keeps its number, so the pictures after it keep
+        // theirs.
+        if (output.pictures.empty()) {
+            ++nextNumber_;
+        }
+        refuse(frameNumber, *output.error);
+    }
+}
+
+void FrameRenderer::refuse(std::uint32_t frameNumber, std::string text) {
+    DecodeError error{frameNumber, std::move(text)};
+    ++errorCount_;
+    if (firstErrors_.size() < kListed) {
+        firstErrors_.push_back(error);
+    }
+    sink_.decodeError(error);
+}
+
+std::uint32_t FrameRenderer::timeOf(std::uint32_t number, std::uint32_t fallback) const {
+    for (const auto& [frame, time] : times_) {
+        if (frame == number) {
+            return time;
+        }
+    }
+    return fallback;
+}
+
+}  // namespace zevr::render
