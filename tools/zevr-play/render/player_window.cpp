@@ -32,10 +32,9 @@ std::variant<std::unique_ptr<PlayerWindow>, std::string> PlayerWindow::open(
     if (window->window_ == nullptr) {
         return std::string("cannot open a window: ") + SDL_GetError();
     }
-    window->renderer_ = SDL_CreateRenderer(window->window_, -1, 0);
-    if (window->renderer_ == nullptr) {
-        window->renderer_ = SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_SOFTWARE);
-    }
+    // SDL's own renderer: the pictures reach the window as decoded, and no
+    // graphics driver starts threads of its own.
+    window->renderer_ = SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_SOFTWARE);
     if (window->renderer_ == nullptr) {
         return std::string("cannot draw into the window: ") + SDL_GetError();
     }
