@@ -21,10 +21,6 @@ std::optional<IndexChunkHeader> decodeIndexChunkHeader(Bytes chunkHeader) noexce
     return header;
 }
 
-bool IndexEntry::isKeyFrame() const noexcept {
-    return (flags & layout::kKeyFrameFlag) != 0;
-}
-
 rma::UINT32 wholeEntryCount(std::size_t bodySize) noexcept {
     const std::size_t count = bodySize / layout::kIndexEntrySize;
     return count > std::numeric_limits<rma::UINT32>::max() ? std::numeric_limits<rma::UINT32>::max()

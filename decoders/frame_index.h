@@ -25,8 +25,6 @@ struct IndexEntry {
     rma::UINT32 flags = 0;
     rma::UINT32 chunkOffset = 0;
     rma::UINT32 chunkLength = 0;
-
-    bool isKeyFrame() const noexcept;
 };
 
 // Whole entries held in an index body of `bodySize` bytes.

@@ -41,7 +41,7 @@ void RecordingFileFormat::ReadNextFrame() {
         if (restartFrame) {
             restartFrame = false;
             repositioning = true;
-            packetTime = FramePeriod() * frameNumber;  // the clock ended with the stream
+            packetTime = framePeriodMs * frameNumber;  // the clock ended with the stream
             state = ReaderState::FrameRead;
             CallFile(FileCall::Seek,
                      layout::kMoviOrigin + indexEntry(IndexBytes(), frameNumber)->chunkOffset);
@@ -183,7 +183,7 @@ void RecordingFileFormat::SendNextFragment() {
 void RecordingFileFormat::EndOfFrame() {
     state = ReaderState::Ready;
     ++frameNumber;
-    packetTime += FramePeriod();
+    packetTime += framePeriodMs;
     frameBuffer.reset();
     fragmentCursor = nullptr;
 }

@@ -13,7 +13,7 @@ PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
     if (!ServicesHeld(kAll) || !indexBuffer) {
         return rma::PNR_UNEXPECTED;
     }
-    const UINT32 period = FramePeriod();
+    const UINT32 period = framePeriodMs;
     const std::optional<UINT32> target = targetFrame(time, period);
     if (!target) {
         return rma::PNR_UNEXPECTED;

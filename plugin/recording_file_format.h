@@ -141,7 +141,6 @@ private:
     void ForgetIndex() noexcept;
     void EndWithoutIndex(PN_RESULT code, const char* text);
     void ReportError(PN_RESULT code, const char* text);
-    UINT32 FramePeriod() const noexcept { return frameStep; }
     Bytes IndexBytes() const noexcept {
         return Bytes(indexEntries,
                      indexEntries == nullptr ? 0 : std::size_t{indexEntryCount} * layout::kIndexEntrySize);
@@ -191,7 +190,7 @@ private:
     UINT32 indexEntryCount = 0;
     // The frame period of mainHeader, worked out when the file header
     // arrives: the clock takes this step after every frame.
-    UINT32 frameStep = 0;
+    UINT32 framePeriodMs = 0;
     // Passing over empty frames without recursion: while a frame read's Read
     // call is on the stack, a frame without payload that completes inside it
     // only raises passedOverFrame, and the loop around Read reads on if

@@ -41,7 +41,7 @@ void RecordingFileFormat::FileHeaderArrived(const EventArgs& args) {
     if (copied > 0) {
         std::memcpy(mainHeader, delivered.data(), copied);
     }
-    frameStep = framePeriod(decodeMainHeader(Bytes(mainHeader)).microSecPerFrame);
+    framePeriodMs = framePeriod(decodeMainHeader(Bytes(mainHeader)).microSecPerFrame);
 
     if (copied == layout::kMainHeaderSize && isAcceptedMainHeader(Bytes(mainHeader))) {
         formatResponse->FileHeaderReady(args.status, header.get());

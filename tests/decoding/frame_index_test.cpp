@@ -65,12 +65,12 @@ TEST(IndexEntry, FieldsOfEntryKAndOnlyWholeEntries) {
     ASSERT_EQ(wholeEntryCount(index.size()), 2u);
     const auto first = indexEntry(index, 0);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->isKeyFrame());
+    EXPECT_EQ(first->flags, 0x10u);
     EXPECT_EQ(first->chunkOffset, 4u);
     EXPECT_EQ(first->chunkLength, 1000u);
     const auto second = indexEntry(index, 1);
     ASSERT_TRUE(second);
-    EXPECT_FALSE(second->isKeyFrame());  // only bit 0x10 counts
+    EXPECT_EQ(second->flags, 0x02u);
     EXPECT_EQ(second->chunkLength, 491u);
     EXPECT_FALSE(indexEntry(index, 2).has_value());
     // A body cut inside entry 1 holds entry 0 only.
