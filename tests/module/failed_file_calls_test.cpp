@@ -219,5 +219,84 @@ TEST(FailedFileCalls, AnotherFileObjectOwesNothingOfTheFirstOnesDisplacedOperati
     EXPECT_EQ(c.finish(), "");
 }
 
+// A file object in front of the host's that, in one Read, lets the host
+// seek before the call returns: the frame read is displaced while its call
+// is still on the stack. The Read then either fails without a completion or
+// is passed on and completes later, in call order.
+class SeekingInsideRead final : public host::HostObject<rma::IRMAFileObject, rma::IID_IUnknown> {
+public:
+    static constexpr host::Kind kKind = host::Kind::FileObject;
+
+    SeekingInsideRead(host::MemoryFileObject& inner, rma::IRMAFileFormatObject& format, unsigned nthRead,
+                      rma::UINT32 seekTime, bool failRead)
+        : inner_(inner), format_(format), nthRead_(nthRead), seekTime_(seekTime), failRead_(failRead) {}
+
+    rma::PN_RESULT RMA_STDCALL Init(rma::UINT32 flags, rma::IRMAFileResponse* response) override {
+        return inner_.Init(flags, response);
+    }
+    rma::PN_RESULT RMA_STDCALL Close() override { return inner_.Close(); }
+    rma::PN_RESULT RMA_STDCALL Seek(rma::UINT32 offset, rma::BOOL relative) override {
+        return inner_.Seek(offset, relative);
+    }
+    rma::PN_RESULT RMA_STDCALL Read(rma::UINT32 count) override {
+        if (++reads_ != nthRead_) {
+            return inner_.Read(count);
+        }
+        if (failRead_) {
+            seekResult = format_.Seek(seekTime_);
+            return rma::PNR_INVALID_FILE;
+        }
+        const rma::PN_RESULT result = inner_.Read(count);
+        seekResult = format_.Seek(seekTime_);
+        return result;
+    }
+
+    rma::PN_RESULT seekResult = rma::PNR_UNEXPECTED;
+
+private:
+    host::MemoryFileObject& inner_;
+    rma::IRMAFileFormatObject& format_;
+    unsigned nthRead_;
+    rma::UINT32 seekTime_;
+    bool failRead_;
+    unsigned reads_ = 0;
+};
+
+TEST(FailedFileCalls, AReadDisplacedBeforeItsCallReturnsIsOwedOnlyWhenTheCallTookIt) {
+    for (bool failRead : {true, false}) {
+        SCOPED_TRACE(failRead ? "the read fails without completing" : "the read completes later");
+        ComponentUnderTest c(tenFrames(), {.mode = Mode::Deferred});
+        auto& ledger = c.host.ledger();
+        auto file = rma::RefPtr<SeekingInsideRead>::adopt(
+            ledger.make<SeekingInsideRead>(host::Origin::Host, "seeking file", c.host.file(), *c.format,
+                                           kFirstFrameRead, 5 * kPeriod66, failRead));
+        c.plugin->InitPlugin(c.host.contextUnknown());
+        c.format->InitFileFormat(nullptr, c.host.formatResponse(), file.get());
+        c.host.file().pumpAll();
+        c.format->GetFileHeader();
+        c.host.file().pumpAll();
+        c.format->GetStreamHeader(0);
+        c.host.file().pumpAll();
+
+        const std::size_t from = c.events().size();
+        ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);  // the frame read, and the seek inside it
+        EXPECT_EQ(file->seekResult, rma::PNR_OK);
+        EXPECT_EQ(c.host.file().pending(), failRead ? 1u : 2u);
+        c.host.file().pumpAll();
+        // The seek is answered by its own completion; the frame read's, when
+        // it comes, is refused, and the GetPacket it served gets no answer.
+        ASSERT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
+        EXPECT_EQ(c.events().back().status, rma::PNR_OK);
+        const std::size_t played = c.events().size();
+        c.playToEnd();
+        expectFramesFrom(c, played, 4, 6);
+
+        ASSERT_EQ(c.unknown->Release(), 0u);
+        c.unknown = nullptr;
+        file.reset();
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
 }  // namespace
 }  // namespace zevr::test
