@@ -438,6 +438,21 @@ def show_window(c):
         events.thread.join(timeout=5)
         expect(not any(e["event"] in ("host-error", "fragment-error", "decode-error") for e in events.snapshot()),
                "errors while showing")
+
+        # A short recording: at its end the last picture stays, and Escape
+        # ends the run.
+        _, short = c.recording("short", "mjpeg", size="160x120", rate=10, seconds=1, source="smptebars")
+        player = subprocess.Popen([c.play_path, "--show", "--events", short], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, env=env)
+        events = Events(player)
+        window = xdotool("search", "--sync", "--name", r"^[0-9]+:[0-9]{2}:[0-9]{2} / 0:00:01$").split()[0]
+        events.wait_for(lambda e: any(x["event"] == "stream-done" for x in e), "the end of the short recording")
+        time.sleep(1)
+        expect(player.poll() is None, "the window went at the end of the recording")
+        xdotool("windowfocus", "--sync", window)
+        subprocess.run(["xdotool", "key", "--window", window, "Escape"], capture_output=True, env=env, timeout=30)
+        status = player.wait(timeout=20)
+        expect(status == 0, f"Escape: exit {status}: {player.stderr.read()}")
     finally:
         if player and player.poll() is None:
             player.kill()
