@@ -291,6 +291,25 @@ def headers_from_chosen_stream(c):
         expect(len(recording["frames"]) == frames, f"{len(recording['frames'])} frames, wanted {frames}")
 
 
+def gstreamer(c, name, *pipeline, into_pipe=False):
+    """An AVI file from GStreamer's avimux, into a file or, like a live capture, into a pipe."""
+    out = c.path(name)
+    sink = ["fdsink"] if into_pipe else ["filesink", f"location={out}"]
+    with open(out, "wb") if into_pipe else open(os.devnull, "wb") as f:
+        c.tool("gst-launch-1.0", "-q", *pipeline, "!", *sink, stdout=f)
+    return out
+
+
+def gstreamer_into_pipe(c):
+    # Into a pipe avimux cannot go back to fix its header sizes.
+    source = gstreamer(c, "in.avi", "videotestsrc", "num-buffers=24", "!",
+                       "video/x-raw,width=96,height=64,framerate=12/1", "!", "jpegenc", "!", "avimux",
+                       into_pipe=True)
+    recording, _ = c.converts(source)
+    expect(len(recording["frames"]) == 24 and all(f["key"] for f in recording["frames"]),
+           f"{len(recording['frames'])} frames")
+
+
 # Key frames without an index -----------------------------------------------
 
 FFMPEG_SOURCE = ["-f", "lavfi", "-i", "testsrc=size=96x64:rate=25", "-t", "2", "-fflags", "+bitexact",
@@ -644,10 +663,8 @@ def refuse_stream_not_video(c):
 
 def refuse_short_period(c):
     # ffmpeg's AVI writer caps a stream's rate at 600 frames/s; GStreamer's writes 1/2000 s.
-    source = c.path("in.avi")
-    c.tool("gst-launch-1.0", "-q", "videotestsrc", "num-buffers=20", "!",
-           "video/x-raw,width=32,height=32,framerate=2000/1", "!", "jpegenc", "!", "avimux", "!", "filesink",
-           f"location={source}")
+    source = gstreamer(c, "in.avi", "videotestsrc", "num-buffers=20", "!",
+                       "video/x-raw,width=32,height=32,framerate=2000/1", "!", "jpegenc", "!", "avimux")
     c.refuses([source, c.path("out.zevr")], "frame period of 500 microseconds is under 1000", c.path("out.zevr"))
 
 
@@ -712,6 +729,7 @@ CASES = {
     "refuse_output_is_input": refuse_output_is_input,
     "refuse_bad_version": refuse_bad_version,
     "headers_from_chosen_stream": headers_from_chosen_stream,
+    "gstreamer_into_pipe": gstreamer_into_pipe,
     "keys_mpeg4_unindexed": keys_ffmpeg_unindexed("mpeg4"),
     "keys_h264_unindexed": keys_ffmpeg_unindexed("h264"),
     "keys_mjpeg_unindexed": keys_ffmpeg_unindexed("mjpeg"),
