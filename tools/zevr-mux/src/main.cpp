@@ -26,9 +26,13 @@ constexpr int kBadCommandLine = 2;
 const char* const kHelpFooter = R"(
 Examples:
   zevr-mux holiday.avi holiday.zevr
+          converts the first video stream of holiday.avi
   zevr-mux --stream 1 two-cameras.avi second-camera.zevr
-  zevr-mux -y --preroll 1000 capture.avi capture.zevr     (replace an older capture.zevr)
-  zevr-mux capture.avi /dev/null                          (a dry run: every check, nothing kept)
+          takes stream 1 instead
+  zevr-mux -y --preroll 1000 capture.avi capture.zevr
+          replaces an older capture.zevr, with a preroll of one second
+  zevr-mux capture.avi /dev/null
+          a dry run: every check, nothing kept
 
 The result line on standard output:
   OUTPUT: FRAMES frames, KEYS key frames, SECONDS s, BYTES bytes
