@@ -306,6 +306,25 @@ def options_and_refusals(c):
         result = c.play(*arguments)
         expect(result.returncode == 2 and result.stdout == "", f"{arguments}: exit {result.returncode}")
     expect(not os.path.exists(c.path("s.png")) and not os.path.exists(c.path("d")), "a refused command wrote")
+    # A folder with pictures of an earlier run: refused, unless -y removes
+    # them first; other files stay.
+    folder = c.path("pictures")
+    os.makedirs(folder)
+    for name in ("frame-000999.png", "notes.txt"):
+        open(os.path.join(folder, name), "w").close()
+    result = c.play("--decode", folder, sample)
+    expect(result.returncode == 2 and result.stderr.count("\n") == 1 and "frame-000999.png" in result.stderr,
+           f"a folder with pictures: exit {result.returncode}: {result.stderr!r}")
+    expect(sorted(os.listdir(folder)) == ["frame-000999.png", "notes.txt"], "the refused run wrote")
+    result = c.play("-y", "--decode", folder, sample)
+    expect(result.returncode == 0, f"-y --decode: exit {result.returncode}: {result.stderr}")
+    names = sorted(os.listdir(folder))
+    expect("frame-000999.png" not in names and "notes.txt" in names and "frame-000059.png" in names,
+           f"-y --decode left {names[:3]}...")
+    for arguments in (["--decode", "", sample], ["--thumbnails", "", sample], ["-y", sample]):
+        result = c.play(*arguments)
+        expect(result.returncode == 2 and "Run with --help" in result.stderr, f"{arguments}: {result.stderr!r}")
+
     blocker = c.path("file")
     open(blocker, "w").close()
     result = c.play("--decode", os.path.join(blocker, "sub"), sample)

@@ -75,9 +75,12 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
     auto* extractOption =
         app.add_option("--extract", extractDir, "Write every reassembled frame into DIR as a file")
             ->option_text("DIR");
-    app.add_flag("-y", command.replaceFrames,
-                 "Let --extract replace the frame files that DIR already holds (they are removed first)")
-        ->needs(extractOption);
+    auto* replace = app.add_flag("-y", command.replaceFrames,
+                                 "Let --extract (or --decode) replace the frame files that DIR already holds "
+                                 "(they are removed first)");
+#ifndef ZEVR_HAVE_RENDER
+    replace->needs(extractOption);
+#endif
     auto* json = app.add_flag("--json", command.json, "Print the summary as one JSON document");
     auto* events = app.add_flag("--events", command.events,
                                 "Print one JSON object per line for every answer, report and frame");
@@ -168,10 +171,19 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
         command.seeks.push_back(*time);
     }
 #ifdef ZEVR_HAVE_RENDER
-    if (!decodeDir.empty()) {
+    if (replace->count() > 0 && extractOption->count() == 0 && decode->count() == 0) {
+        return usageError("-y requires --extract or --decode");
+    }
+    for (const auto& [option, name, what] :
+         {std::tuple{decode, "--decode", "a folder"}, std::tuple{sheet, "--thumbnails", "a file"}}) {
+        if (option->count() > 0 && option->as<std::string>().empty()) {
+            return usageError(std::string(name) + " is empty: it must name " + what);
+        }
+    }
+    if (decode->count() > 0) {
         command.decodeDir = decodeDir;
     }
-    if (!thumbnails.empty()) {
+    if (sheet->count() > 0) {
         command.thumbnails = thumbnails;
     }
 #endif

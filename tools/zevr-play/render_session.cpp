@@ -67,6 +67,23 @@ std::variant<std::unique_ptr<RenderSession>, std::string> RenderSession::start(c
             return "cannot create " + *command.decodeDir + ": " +
                    (error ? error.message() : std::string("not a folder"));
         }
+        // The pictures of another recording, or of another part of this
+        // one, must not stay beside the new ones.
+        const render::PictureFileNames old = render::pictureFilesIn(*command.decodeDir);
+        if (!old.error.empty()) {
+            return "cannot read " + *command.decodeDir + ": " + old.error;
+        }
+        if (!old.names.empty() && !command.replaceFrames) {
+            return *command.decodeDir + " already holds pictures (" + old.names.front() +
+                   (old.names.size() > 1 ? " and " + std::to_string(old.names.size() - 1) + " more" : "") +
+                   "); give -y to replace them";
+        }
+        for (const std::string& name : old.names) {
+            const std::filesystem::path stale = std::filesystem::path(*command.decodeDir) / name;
+            if (!std::filesystem::remove(stale, error) && error) {
+                return "cannot remove " + stale.string() + ": " + error.message();
+            }
+        }
         parts->files = std::make_unique<render::PictureFiles>(*command.decodeDir, onError);
         sink = parts->files.get();
     } else if (command.thumbnails) {

@@ -4,12 +4,24 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame_renderer.h"
 
 namespace zevr::render {
 
 std::string pictureFileName(std::uint32_t number);
+// Whether `name` is one that pictureFileName gives: "frame-", six or more
+// digits, ".png".
+bool isPictureFileName(std::string_view name);
+
+struct PictureFileNames {
+    std::vector<std::string> names;  // sorted
+    std::string error;               // the folder could not be read
+};
+// The picture files that a folder holds already.
+PictureFileNames pictureFilesIn(const std::string& folder);
 
 class PictureFiles final : public PictureSink {
 public:
