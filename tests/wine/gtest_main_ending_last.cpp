@@ -14,23 +14,41 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// How long the threads left over after the tests get to end by themselves.
+// How long the threads left over after the tests get to end by themselves;
+// ZEVR_LEFT_THREADS_TIMEOUT_MS sets another time (the test of this very
+// check uses a short one).
 constexpr DWORD kLeftOverThreadsTimeoutMs = 10000;
+
+// How much longer threads reported as left over get before the exit, which
+// then ends those still there.
+constexpr DWORD kLateThreadsGraceMs = 10000;
+
+DWORD leftOverThreadsTimeoutMs() {
+    const char* text = std::getenv("ZEVR_LEFT_THREADS_TIMEOUT_MS");
+    if (text == nullptr || *text == '\0') {
+        return kLeftOverThreadsTimeoutMs;
+    }
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' && value <= 600000 ? static_cast<DWORD>(value) : kLeftOverThreadsTimeoutMs;
+}
 
 DWORD WINAPI runAllTests(void*) {
     return static_cast<DWORD>(RUN_ALL_TESTS());
 }
 
-// Ids of the threads of this process other than the calling one; empty when
-// the snapshot fails.
-std::vector<DWORD> otherThreads(bool& listed) {
+// Ids of the threads of this process other than the calling one and those in
+// `known`; `listed` is false when the threads could not be listed.
+std::vector<DWORD> otherThreads(const std::vector<DWORD>& known, bool& listed) {
     std::vector<DWORD> ids;
     listed = false;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -42,7 +60,8 @@ std::vector<DWORD> otherThreads(bool& listed) {
     const DWORD process = GetCurrentProcessId();
     const DWORD self = GetCurrentThreadId();
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) {
+        if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self &&
+            std::find(known.begin(), known.end(), entry.th32ThreadID) == known.end()) {
             ids.push_back(entry.th32ThreadID);
         }
     }
@@ -51,14 +70,14 @@ std::vector<DWORD> otherThreads(bool& listed) {
     return ids;
 }
 
-// Waits until every other thread has ended, at most `timeoutMs`. Returns the
-// number of threads still running then (0: all ended), or -1 when the threads
-// could not be listed.
-int waitForOtherThreads(DWORD timeoutMs) {
+// Waits until every thread other than the caller and those in `known` has
+// ended, at most `timeoutMs`. Returns the number of them still running then
+// (0: all ended), or -1 when the threads could not be listed.
+int waitForOtherThreads(const std::vector<DWORD>& known, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         bool listed = false;
-        const std::vector<DWORD> ids = otherThreads(listed);
+        const std::vector<DWORD> ids = otherThreads(known, listed);
         if (!listed) {
             return -1;
         }
@@ -69,12 +88,13 @@ int waitForOtherThreads(DWORD timeoutMs) {
         if (now >= deadline) {
             return static_cast<int>(ids.size());
         }
-        // Opening may fail for a thread that is gone already; the next
-        // snapshot no longer lists it.
         HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, ids.front());
         if (thread != nullptr) {
             WaitForSingleObject(thread, static_cast<DWORD>(deadline - now));
             CloseHandle(thread);
+        } else {
+            // Gone already, or not to be waited for: look again shortly.
+            Sleep(1);
         }
     }
 }
@@ -82,6 +102,10 @@ int waitForOtherThreads(DWORD timeoutMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Threads that were there before main (the system's own, where it has
+    // any) are not the tests' business.
+    bool listed = false;
+    const std::vector<DWORD> before = otherThreads({}, listed);
     testing::InitGoogleTest(&argc, argv);
 
     HANDLE tests = CreateThread(nullptr, 0, &runAllTests, nullptr, 0, nullptr);
@@ -96,7 +120,8 @@ int main(int argc, char** argv) {
     }
     CloseHandle(tests);
 
-    const int leftOver = waitForOtherThreads(kLeftOverThreadsTimeoutMs);
+    const DWORD timeoutMs = leftOverThreadsTimeoutMs();
+    const int leftOver = waitForOtherThreads(before, timeoutMs);
     if (leftOver != 0) {
         // A thread that the exit would have to end: under Wine that is the
         // very exit that may crash, so it is reported as a failure.
@@ -105,7 +130,11 @@ int main(int argc, char** argv) {
                          GetLastError());
         } else {
             std::fprintf(stderr, "test main: %d thread(s) still running %lu ms after the tests ended\n",
-                         leftOver, kLeftOverThreadsTimeoutMs);
+                         leftOver, timeoutMs);
+            std::fflush(stderr);
+            // Threads that are merely late still get the time to end, so
+            // that the exit need not end them.
+            waitForOtherThreads(before, kLateThreadsGraceMs);
         }
         std::fflush(stderr);
         return 1;
