@@ -62,6 +62,7 @@ CASES = {
     "second_stream_drifts": (two_streams_at_ntsc_rate, [(["--stream", "1", "IN", "OUT"], 0)]),
     "odd_raw_frames": (odd_raw_frames, [(["--format-version", "0.9", "--preroll", "1200", "IN", "OUT"], 0)]),
     "existing_output": (mpeg4_with_index, [(["IN", "OUT"], 1), (["-y", "IN", "OUT"], 0)]),
+    "read_only_output": (mpeg4_with_index, [(["-y", "IN", "OUT"], 0)]),
     "refusals": (mpeg4_with_index, [(["-y", "IN", "folder"], 1), (["missing.avi", "OUT"], 1),
                                     (["--format-version", "1.1", "IN", "OUT"], 1), (["IN", "IN"], 1),
                                     (["--no-such-option", "IN", "OUT"], 2)]),
@@ -69,6 +70,7 @@ CASES = {
 }
 PREPARE = {
     "existing_output": lambda work_dir: existing(work_dir),
+    "read_only_output": lambda work_dir: (existing(work_dir), os.chmod(os.path.join(work_dir, "out.zevr"), 0o444)),
     "refusals": lambda work_dir: os.makedirs(os.path.join(work_dir, "folder")),
 }
 
@@ -80,13 +82,13 @@ def run(command, cwd):
 
 
 def tree(work_dir):
-    """Every file of the folder with its bytes."""
+    """Every file of the folder with its permission bits and its bytes."""
     files = {}
     for folder, _, names in os.walk(work_dir):
         for name in names:
             path = os.path.join(folder, name)
             with open(path, "rb") as f:
-                files[os.path.relpath(path, work_dir)] = f.read()
+                files[os.path.relpath(path, work_dir)] = (oct(os.stat(path).st_mode & 0o777), f.read())
     return files
 
 
@@ -142,9 +144,14 @@ def main():
     if sorted(linux_files) != sorted(windows_files):
         problems.append(f"files left: {sorted(linux_files)} (Linux), {sorted(windows_files)} (Wine)")
     for name in sorted(set(linux_files) & set(windows_files)):
-        if linux_files[name] != windows_files[name]:
-            problems.append(f"{name} differs: {len(linux_files[name])} bytes (Linux), {len(windows_files[name])} (Wine)")
-    if not any(name.endswith(".zevr") and len(data) > 2048 for name, data in linux_files.items()) and \
+        (linux_mode, linux_data), (windows_mode, windows_data) = linux_files[name], windows_files[name]
+        if linux_data != windows_data:
+            problems.append(f"{name} differs: {len(linux_data)} bytes (Linux), {len(windows_data)} (Wine)")
+        if linux_mode != windows_mode:
+            problems.append(f"{name} has mode {linux_mode} (Linux), {windows_mode} (Wine)")
+    if args.case == "read_only_output" and linux_files.get("out.zevr", ("",))[0] != oct(0o444):
+        problems.append(f"the read-only output's mode became {linux_files.get('out.zevr', ('none',))[0]}")
+    if not any(name.endswith(".zevr") and len(data) > 2048 for name, (_, data) in linux_files.items()) and \
             any(code == 0 for code, _, _ in linux_results) and "NULL" not in str(runs):
         problems.append("no recording was written")
     for problem in problems:

@@ -1,7 +1,8 @@
 // The output on Windows: links followed to their final path, the kind of an
 // existing output told by GetFileType, the temporary file made with
 // CREATE_NEW beside it and put in place with ReplaceFile (which keeps the
-// replaced file's attributes and security) or MoveFileEx.
+// replaced file's security) or MoveFileEx, the replaced file's attributes
+// (read-only among them) put back afterwards.
 
 #include <fcntl.h>
 #include <io.h>
@@ -231,14 +232,26 @@ Result<Done> RecordingOutput::commit() {
         committed_ = true;
         return Done{};
     }
-    // ReplaceFile keeps the replaced file's attributes and security; a new
-    // file is moved into place.
-    const bool replaced = target_.kind == OutputTarget::Kind::RegularFile &&
-                          ReplaceFileA(target_.path.c_str(), temporary_.c_str(), nullptr,
-                                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!replaced && !MoveFileExA(temporary_.c_str(), target_.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        return Failure{"cannot put the finished recording in place of " + target_.name + ": " + lastReason()};
+    // A read-only file is replaced like any other, and is read-only again
+    // afterwards: its attributes are cleared for the replacement and put back.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const bool replacing = target_.kind == OutputTarget::Kind::RegularFile;
+    const DWORD old = replacing ? GetFileAttributesA(target_.path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool hadAttributes = old != INVALID_FILE_ATTRIBUTES;
+    if (hadAttributes && (old & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetFileAttributesA(target_.path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
     }
+    // ReplaceFile keeps the replaced file's security; a new file is moved into place.
+    const bool replaced = replacing && ReplaceFileA(target_.path.c_str(), temporary_.c_str(), nullptr,
+                                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced && !MoveFileExA(temporary_.c_str(), target_.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const std::string reason = lastReason();
+        if (hadAttributes) SetFileAttributesA(target_.path.c_str(), old);
+        return Failure{"cannot put the finished recording in place of " + target_.name + ": " + reason};
+    }
+    if (hadAttributes)
+        SetFileAttributesA(target_.path.c_str(), (old & kKept) != 0 ? old & kKept : FILE_ATTRIBUTE_NORMAL);
     committed_ = true;
     pendingSet = 0;
     return Done{};
