@@ -155,6 +155,16 @@ std::size_t MemoryFileObject::pumpAll(std::size_t limit) {
     return count;
 }
 
+std::vector<std::string> MemoryFileObject::pendingBufferLabels() const {
+    std::vector<std::string> labels;
+    for (const auto& completion : queue_) {
+        if (const auto* buffer = dynamic_cast<const Tracked*>(completion.buffer.get())) {
+            labels.push_back(buffer->label());
+        }
+    }
+    return labels;
+}
+
 void MemoryFileObject::discardPending() noexcept {
     // Taken out first: a Release may re-enter and queue again.
     std::deque<Completion> dropped;

@@ -75,6 +75,8 @@ public:
     // left or `limit` were delivered; returns how many were delivered.
     std::size_t pumpAll(std::size_t limit = 1'000'000);
     std::size_t pending() const noexcept { return queue_.size(); }
+    // The labels of the read buffers that queued completions still hold.
+    std::vector<std::string> pendingBufferLabels() const;
     // Drops the queued completions undelivered, with their references.
     void discardPending() noexcept;
 

@@ -84,8 +84,6 @@ public:
     ReaderState readerState() const noexcept { return state; }
     UINT32 currentPacketTime() const noexcept { return packetTime; }
     UINT32 currentFrameNumber() const noexcept { return frameNumber; }
-    bool holdsFrame() const noexcept { return static_cast<bool>(frameBuffer); }
-    bool holdsIndex() const noexcept { return static_cast<bool>(indexBuffer); }
 
 private:
     RecordingFileFormat() noexcept;

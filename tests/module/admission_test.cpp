@@ -140,15 +140,15 @@ TEST(Admission, RequestsWithoutEveryServiceAreRefused) {
         {"InitFileFormat without response and file object after the headers",
          [](ComponentUnderTest& c) {
              c.openWithHeaders();
-             ASSERT_TRUE(c.component->holdsIndex());
+             ASSERT_TRUE(c.holdsIndex());
              c.format->InitFileFormat(nullptr, nullptr, nullptr);
          }},
         {"after Close",
          [](ComponentUnderTest& c) {
              c.openWithHeaders();
-             ASSERT_TRUE(c.component->holdsIndex());
+             ASSERT_TRUE(c.holdsIndex());
              c.format->Close();
-             EXPECT_FALSE(c.component->holdsIndex());
+             EXPECT_FALSE(c.holdsIndex());
          }},
     };
     const std::function<rma::PN_RESULT(ComponentUnderTest&)> requests[] = {
@@ -318,7 +318,7 @@ TEST(Admission, CloseGivesEverythingBackInOrderAndLeavesTheState) {
     c.openWithHeaders();
     ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
     ASSERT_EQ(c.component->readerState(), State::Fragmenting);
-    ASSERT_TRUE(c.component->holdsFrame());
+    ASSERT_TRUE(c.holdsFrame());
     c.host.ledger().clearRefLog();
 
     ASSERT_EQ(c.format->Close(), rma::PNR_OK);
@@ -330,8 +330,8 @@ TEST(Admission, CloseGivesEverythingBackInOrderAndLeavesTheState) {
                                         "file object", "format response", "class factory", "error sink",
                                         "read 5"}));
     EXPECT_EQ(c.component->readerState(), State::Fragmenting);
-    EXPECT_FALSE(c.component->holdsFrame());
-    EXPECT_FALSE(c.component->holdsIndex());
+    EXPECT_FALSE(c.holdsFrame());
+    EXPECT_FALSE(c.holdsIndex());
 
     c.host.ledger().clearRefLog();
     const Snapshot before = snapshot(c);

@@ -3,10 +3,13 @@
 // back the last reference and returns the ledger's problems.
 #pragma once
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/values.h"
 #include "plugin/recording_file_format.h"
 #include "rma/rma.h"
 #include "zevr/writer/recording_builder.h"
@@ -75,6 +78,24 @@ public:
         return packets;
     }
 
+    // What the component holds, seen from the host: the index is a property
+    // set made by the class factory with an "Index" buffer, still referenced;
+    // a frame is a buffer that the file object delivered, is not waiting in
+    // its queue, is not the index, and is still referenced.
+    bool holdsIndex() { return heldIndexBuffer().has_value(); }
+    bool holdsFrame() {
+        const std::optional<std::string> index = heldIndexBuffer();
+        const std::vector<std::string> pending = host.file().pendingBufferLabels();
+        for (const auto& object : host.ledger().live()) {
+            if (object.kind == host::Kind::Buffer && object.origin == host::Origin::FileObject &&
+                object.label != index &&
+                std::find(pending.begin(), pending.end(), object.label) == pending.end()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     const std::deque<FormatResponse::Event>& events() { return host.response().events(); }
     std::vector<EventKind> kinds() { return host.response().kinds(); }
     std::vector<std::string> reports() { return host.sink().texts(); }
@@ -95,6 +116,23 @@ public:
     rma::IRMAFileFormatObject* format = nullptr;
     rma::IRMAFileResponse* fileResponse = nullptr;
     RecordingFileFormat* component = nullptr;  // for its read-only views only
+
+private:
+    // The label of the index buffer that a live index holder keeps.
+    std::optional<std::string> heldIndexBuffer() {
+        for (const auto& call : host.factory().calls()) {
+            const auto* values = dynamic_cast<const host::Values*>(call.object);
+            if (values == nullptr || values->released() || values->count() == 0) {
+                continue;
+            }
+            if (const auto* index = values->find("Index")) {
+                if (const auto* buffer = dynamic_cast<const host::Tracked*>(index->buffer.get())) {
+                    return buffer->label();
+                }
+            }
+        }
+        return std::nullopt;
+    }
 };
 
 }  // namespace zevr::test

@@ -61,7 +61,7 @@ TEST(EmptyFrames, RequestThatMeetsEmptyFramesGetsTheNextFrameOrTheEnd) {
             EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
             EXPECT_EQ(c.component->currentFrameNumber(), lengths.size());
             EXPECT_EQ(c.component->currentPacketTime(), 0u);
-            EXPECT_FALSE(c.component->holdsFrame());
+            EXPECT_FALSE(c.holdsFrame());
             EXPECT_TRUE(c.reports().empty());
             EXPECT_EQ(c.finish(), "");
         }

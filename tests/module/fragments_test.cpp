@@ -118,7 +118,7 @@ TEST(Fragments, EachFrameAfterAnOddChunkIsReadAtItsOwnChunkHeader) {
             c.host.file().pumpAll();
             ASSERT_EQ(c.events().back().kind, EventKind::PacketReady);
             packets.push_back(&c.events().back());
-        } while (c.component->holdsFrame());
+        } while (c.holdsFrame());
         EXPECT_EQ(c.component->currentFrameNumber(), k + 1);
     }
     const Reassembly played = reassemble(packets);
@@ -165,12 +165,12 @@ TEST(Fragments, HeldFrameIsGivenBackWhenTheComponentGoesMidFrame) {
         c.openWithHeaders();
         ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
         ASSERT_EQ(c.events().back().kind, EventKind::PacketReady);
-        ASSERT_TRUE(c.component->holdsFrame());
+        ASSERT_TRUE(c.holdsFrame());
         // Only the component holds the frame's buffer now.
         EXPECT_EQ(countOf(c.host.ledger(), readBufferLabel(kFirstFrameRead)), 1u);
         if (closeFirst) {
             EXPECT_EQ(c.format->Close(), rma::PNR_OK);
-            EXPECT_FALSE(c.component->holdsFrame());
+            EXPECT_FALSE(c.holdsFrame());
             EXPECT_EQ(countOf(c.host.ledger(), readBufferLabel(kFirstFrameRead)), 0u);
         }
         EXPECT_EQ(c.finish(), "");

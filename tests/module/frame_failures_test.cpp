@@ -115,7 +115,7 @@ TEST(FrameFailures, EachFailureReportsAndEndsTheStreamLeavingTheFrameNumber) {
                 EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
                 EXPECT_EQ(c.component->currentPacketTime(), 0u);
                 EXPECT_EQ(c.component->currentFrameNumber(), kFailingFrame);
-                EXPECT_FALSE(c.component->holdsFrame());
+                EXPECT_FALSE(c.holdsFrame());
                 const auto& reports = c.host.sink().reports();
                 if (sink) {
                     ASSERT_EQ(reports.size(), 1u);
@@ -202,7 +202,7 @@ TEST(FrameFailures, DeliveryLargerThanSixtyFiveThousandFragmentsIsAnInvalidPacke
     EXPECT_EQ(c.reports(), std::vector<std::string>{kInvalidPacket});
     EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
     EXPECT_EQ(c.component->currentFrameNumber(), 0u);
-    EXPECT_FALSE(c.component->holdsFrame());
+    EXPECT_FALSE(c.holdsFrame());
     EXPECT_EQ(oversized->count(), 1u) << "the component kept no reference";
     oversized.reset();
     EXPECT_EQ(c.finish(), "");
@@ -286,7 +286,7 @@ TEST(FrameFailures, FragmentBufferOrPacketThatCannotBeMadeDropsTheFrameForAResta
             EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
             EXPECT_EQ(c.component->currentPacketTime(), 0u);
             EXPECT_EQ(c.component->currentFrameNumber(), kFailingFrame);
-            EXPECT_FALSE(c.component->holdsFrame());
+            EXPECT_FALSE(c.holdsFrame());
             EXPECT_EQ(countOf(c.host.ledger(), readBufferLabel(kFailingFrameRead)), 0u);
             EXPECT_EQ(liveObjects(c.host.ledger(), host::Kind::Buffer, host::Origin::Factory), liveBuffers);
             EXPECT_EQ(liveObjects(c.host.ledger(), host::Kind::Packet, host::Origin::Factory), livePackets);
@@ -380,7 +380,7 @@ TEST(FrameFailures, EveryRequestWhileNoPacketCanBeMadeEndsTheStreamWithoutALeak)
         expected.push_back(readCall(1008));
         EXPECT_EQ(callsFrom(c.host.file(), calls), expected) << c.host.file().describeCalls();
         EXPECT_EQ(c.component->currentFrameNumber(), kFailingFrame);
-        EXPECT_FALSE(c.component->holdsFrame());
+        EXPECT_FALSE(c.holdsFrame());
         EXPECT_EQ(liveObjects(c.host.ledger(), host::Kind::Packet, host::Origin::Factory), 0u);
     }
     c.host.factory().clearFaults();
@@ -415,7 +415,7 @@ TEST(FrameFailures, WhileTheRestartSeekIsOutstandingRequestsAndReadsAreRefused) 
     ASSERT_EQ(c.component->readerState(), ReaderState::FrameRead);
     const std::size_t events = c.events().size();
     const std::size_t calls = c.host.file().calls().size();
-    const ReaderView before = viewOf(*c.component);
+    const ReaderView before = viewOf(c);
     EXPECT_EQ(c.format->GetPacket(0), rma::PNR_UNEXPECTED);
     std::vector<std::uint8_t> chunk = {'0', '0', 'd', 'c', 2, 0, 0, 0, 7, 7};
     auto stray = rma::RefPtr<host::Buffer>::adopt(
@@ -423,7 +423,7 @@ TEST(FrameFailures, WhileTheRestartSeekIsOutstandingRequestsAndReadsAreRefused) 
     EXPECT_EQ(c.fileResponse->ReadDone(rma::PNR_OK, stray.get()), rma::PNR_UNEXPECTED);
     EXPECT_EQ(stray->count(), 1u);
     stray.reset();
-    EXPECT_EQ(viewOf(*c.component), before);
+    EXPECT_EQ(viewOf(c), before);
     EXPECT_EQ(c.events().size(), events);
     EXPECT_EQ(c.host.file().calls().size(), calls);
 

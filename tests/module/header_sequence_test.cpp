@@ -66,7 +66,7 @@ TEST(HeaderSequence, ImmediateFileObjectAnswersEveryRequestInsideIt) {
     c.host.response().onAnswer = [&](const FormatResponse::Event&) {
         answeredInside.push_back(insideRequest);
         stateAtAnswer.push_back(c.component->readerState());
-        indexAtAnswer.push_back(c.component->holdsIndex());
+        indexAtAnswer.push_back(c.holdsIndex());
     };
 
     ASSERT_EQ(c.plugin->InitPlugin(c.host.contextUnknown()), rma::PNR_OK);
@@ -95,7 +95,7 @@ TEST(HeaderSequence, ImmediateFileObjectAnswersEveryRequestInsideIt) {
         EXPECT_EQ(event.status, rma::PNR_OK);
     }
     EXPECT_EQ(c.component->readerState(), State::Ready);
-    EXPECT_TRUE(c.component->holdsIndex());
+    EXPECT_TRUE(c.holdsIndex());
     c.host.response().onAnswer = nullptr;
     EXPECT_EQ(c.finish(), "");
 }
@@ -218,7 +218,7 @@ TEST(HeaderSequence, StreamHeaderReadyCarriesTheStatusOfTheFirstFrameSeekOnly) {
         ASSERT_NE(answer.values, nullptr);
         EXPECT_EQ(answer.values->properties().size(), 10u);
         EXPECT_TRUE(c.host.sink().reports().empty());
-        EXPECT_TRUE(c.component->holdsIndex());
+        EXPECT_TRUE(c.holdsIndex());
         EXPECT_EQ(c.finish(), "");
     }
 }

@@ -64,7 +64,7 @@ TEST(Lifetime, CreatedAndReleasedOnceIsDestroyedWithoutClose) {
 TEST(Lifetime, LastReleaseWithoutCloseClosesTheFileAndGivesEveryReferenceBackInOrder) {
     ComponentUnderTest c(writer::RecordingPlan{}, {.recordOrder = true});
     c.openWithHeaders();
-    ASSERT_TRUE(c.component->holdsIndex());
+    ASSERT_TRUE(c.holdsIndex());
     c.host.ledger().clearRefLog();
     c.host.file().clearCalls();
     ASSERT_EQ(c.unknown->Release(), 0u);

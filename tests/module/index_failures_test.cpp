@@ -96,7 +96,7 @@ TEST(IndexFailures, ReportClockResetStreamDoneThenTheStreamHeader) {
             c.format->GetFileHeader();
             c.format->GetStreamHeader(0);
             ASSERT_EQ(c.playToEnd(2).size(), 2u);
-            ASSERT_TRUE(c.component->holdsIndex());
+            ASSERT_TRUE(c.holdsIndex());
             ASSERT_EQ(c.component->currentPacketTime(), 2u * 66u);
 
             writer::RecordingPlan broken;
@@ -119,7 +119,7 @@ TEST(IndexFailures, ReportClockResetStreamDoneThenTheStreamHeader) {
             std::vector<Inside> atStreamDone;
             c.host.response().onAnswer = [&](const FormatResponse::Event& event) {
                 if (event.kind == EventKind::StreamDone) {
-                    atStreamDone.push_back({c.component->readerState(), c.component->holdsIndex(),
+                    atStreamDone.push_back({c.component->readerState(), c.holdsIndex(),
                                             c.component->currentPacketTime(),
                                             c.host.sink().reports().size()});
                 }
@@ -165,7 +165,7 @@ TEST(IndexFailures, ReportClockResetStreamDoneThenTheStreamHeader) {
 
             // Afterwards the stream is over and there is nothing to seek in.
             EXPECT_EQ(c.component->readerState(), State::Ready);
-            EXPECT_FALSE(c.component->holdsIndex());
+            EXPECT_FALSE(c.holdsIndex());
             const std::size_t callsBefore = calls.size();
             EXPECT_EQ(c.format->GetPacket(0), rma::PNR_OK);
             EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
@@ -232,7 +232,7 @@ TEST(IndexFailures, BeforeAnyStreamHeaderThereIsNoIndex) {
     ComponentUnderTest c(writer::RecordingPlan{});
     c.open();
     c.format->GetFileHeader();
-    ASSERT_FALSE(c.component->holdsIndex());
+    ASSERT_FALSE(c.holdsIndex());
     c.host.file().clearCalls();
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(c.format->GetPacket(0), rma::PNR_OK);

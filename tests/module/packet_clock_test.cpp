@@ -67,7 +67,7 @@ TEST(PacketClock, AfterTheLastFrameEveryGetPacketEndsTheStream) {
             EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
             EXPECT_EQ(c.component->currentPacketTime(), 0u);
             EXPECT_EQ(c.component->currentFrameNumber(), 3u);
-            EXPECT_FALSE(c.component->holdsFrame());
+            EXPECT_FALSE(c.holdsFrame());
             const std::size_t before = c.events().size();
             ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
             c.host.file().pumpAll();

@@ -176,9 +176,9 @@ struct ReaderView {
     }
 };
 
-inline ReaderView viewOf(const RecordingFileFormat& component) {
-    return {component.readerState(), component.currentPacketTime(), component.currentFrameNumber(),
-            component.holdsFrame(), component.holdsIndex()};
+inline ReaderView viewOf(ComponentUnderTest& c) {
+    return {c.component->readerState(), c.component->currentPacketTime(), c.component->currentFrameNumber(),
+            c.holdsFrame(), c.holdsIndex()};
 }
 
 }  // namespace zevr::test

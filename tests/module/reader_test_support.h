@@ -141,11 +141,16 @@ struct Snapshot {
 };
 
 inline Snapshot snapshot(ComponentUnderTest& c) {
-    return {c.component->readerState(),        c.component->currentPacketTime(),
-            c.component->currentFrameNumber(), c.component->holdsFrame(),
-            c.component->holdsIndex(),         c.host.file().calls().size(),
-            c.host.file().pending(),           c.events().size(),
-            c.host.sink().reports().size(),    c.host.ledger().refLog().size(),
+    return {c.component->readerState(),
+            c.component->currentPacketTime(),
+            c.component->currentFrameNumber(),
+            c.holdsFrame(),
+            c.holdsIndex(),
+            c.host.file().calls().size(),
+            c.host.file().pending(),
+            c.events().size(),
+            c.host.sink().reports().size(),
+            c.host.ledger().refLog().size(),
             c.host.factory().callCount()};
 }
 

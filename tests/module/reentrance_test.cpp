@@ -141,13 +141,13 @@ TEST(Reentrance, GetPacketWhileTheFrameReadIsOutstandingIsRefusedAndReadsNothing
     ASSERT_EQ(c.component->readerState(), ReaderState::FrameRead);
     const std::size_t calls = c.host.file().calls().size();
     const std::size_t events = c.events().size();
-    const ReaderView before = viewOf(*c.component);
+    const ReaderView before = viewOf(c);
     for (rma::UINT16 stream : {0, 1}) {
         SCOPED_TRACE("stream " + std::to_string(stream));
         EXPECT_EQ(c.format->GetPacket(stream), rma::PNR_UNEXPECTED);
         EXPECT_EQ(c.host.file().calls().size(), calls);
         EXPECT_EQ(c.events().size(), events);
-        EXPECT_EQ(viewOf(*c.component), before);
+        EXPECT_EQ(viewOf(c), before);
     }
     EXPECT_EQ(c.host.file().pending(), 1u);
     c.host.file().pumpAll();
@@ -217,7 +217,7 @@ TEST(Reentrance, SeekFromInsideAPacketReadyTakesOverDelivery) {
         ASSERT_EQ(seek, rma::PNR_OK);
         EXPECT_EQ(kindsFrom(c.events(), from),
                   (std::vector<EventKind>{EventKind::PacketReady, EventKind::SeekDone}));
-        EXPECT_FALSE(c.component->holdsFrame());
+        EXPECT_FALSE(c.holdsFrame());
         EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
         EXPECT_EQ(c.component->currentFrameNumber(), 0u);
         EXPECT_EQ(c.component->currentPacketTime(), 0u);
@@ -256,8 +256,8 @@ TEST(Reentrance, CloseFromInsideAPacketReadyLeavesNothingHeld) {
             }
             c.host.response().onAnswer = nullptr;
             ASSERT_TRUE(closed);
-            EXPECT_FALSE(c.component->holdsFrame());
-            EXPECT_FALSE(c.component->holdsIndex());
+            EXPECT_FALSE(c.holdsFrame());
+            EXPECT_FALSE(c.holdsIndex());
             EXPECT_TRUE(c.host.file().closed());
             const std::size_t events = c.events().size();
             const std::size_t calls = c.host.file().calls().size();

@@ -223,12 +223,12 @@ TEST(Seeking, SeekWhileFragmentingGivesTheHeldFrameBackAndRestartsAtTheKeyFrame)
         c.host.file().pumpAll();
     }
     ASSERT_EQ(c.component->readerState(), ReaderState::Fragmenting);
-    ASSERT_TRUE(c.component->holdsFrame());
+    ASSERT_TRUE(c.holdsFrame());
     ASSERT_EQ(countOf(c.host.ledger(), frameReadLabel(2)), 1u);
 
     ASSERT_EQ(c.format->Seek(5 * 66), rma::PNR_OK);
     // Given back at the Seek, before the file seek completes.
-    EXPECT_FALSE(c.component->holdsFrame());
+    EXPECT_FALSE(c.holdsFrame());
     EXPECT_EQ(countOf(c.host.ledger(), frameReadLabel(2)), 0u);
     EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
     EXPECT_EQ(c.format->GetPacket(0), rma::PNR_UNEXPECTED) << "no fragment of the abandoned frame";
@@ -264,7 +264,7 @@ TEST(Seeking, SeekWhileAFrameReadIsOutstandingLeavesThatReadUnanswered) {
     ASSERT_TRUE(c.host.file().pump());
     EXPECT_EQ(c.events().size(), from);
     EXPECT_EQ(c.component->readerState(), ReaderState::KeyFrameSeek);
-    EXPECT_FALSE(c.component->holdsFrame());
+    EXPECT_FALSE(c.holdsFrame());
     EXPECT_EQ(countOf(c.host.ledger(), frameReadLabel(1)), 0u) << "the refused read's buffer is not kept";
     ASSERT_TRUE(c.host.file().pump());
     EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::SeekDone});
@@ -369,13 +369,13 @@ TEST(Seeking, GetPacketBetweenSeekAndSeekDoneIsRefused) {
     ASSERT_EQ(c.format->Seek(4 * 66), rma::PNR_OK);
     const std::size_t calls = c.host.file().calls().size();
     const std::size_t events = c.events().size();
-    const ReaderView before = viewOf(*c.component);
+    const ReaderView before = viewOf(c);
     for (rma::UINT16 stream : {0, 1}) {
         EXPECT_EQ(c.format->GetPacket(stream), rma::PNR_UNEXPECTED);
     }
     EXPECT_EQ(c.host.file().calls().size(), calls);
     EXPECT_EQ(c.events().size(), events);
-    EXPECT_EQ(viewOf(*c.component), before);
+    EXPECT_EQ(viewOf(c), before);
     c.host.file().pumpAll();
     EXPECT_EQ(kindsFrom(c.events(), events), std::vector<EventKind>{EventKind::SeekDone});
     EXPECT_EQ(c.finish(), "");
@@ -468,14 +468,14 @@ TEST(Seeking, RefusedSeekChangesNothingAndMakesNoFileCall) {
         SCOPED_TRACE(name);
         ComponentUnderTest c(plan);
         setup(c);
-        const ReaderView before = viewOf(*c.component);
+        const ReaderView before = viewOf(c);
         const std::size_t calls = c.host.file().calls().size();
         const std::size_t events = c.events().size();
         for (rma::UINT32 time : {0u, 5u * 66u, 0xFFFFFFFFu}) {
             EXPECT_EQ(c.format->Seek(time), rma::PNR_UNEXPECTED) << "Seek " << time;
         }
         c.host.file().pumpAll();
-        EXPECT_EQ(viewOf(*c.component), before);
+        EXPECT_EQ(viewOf(c), before);
         EXPECT_EQ(c.host.file().calls().size(), calls) << c.host.file().describeCalls();
         EXPECT_EQ(c.events().size(), events);
         EXPECT_EQ(c.finish(), "");
@@ -492,11 +492,11 @@ TEST(Seeking, FramePeriodZeroRefusesEverySeekButPlays) {
     ASSERT_NE(header->values, nullptr);
     EXPECT_EQ(header->values->ulong32("Duration"), 0u);
     const std::size_t calls = c.host.file().calls().size();
-    const ReaderView before = viewOf(*c.component);
+    const ReaderView before = viewOf(c);
     for (rma::UINT32 time : {0u, 1u, 1000u}) {
         EXPECT_EQ(c.format->Seek(time), rma::PNR_UNEXPECTED) << "Seek " << time;
     }
-    EXPECT_EQ(viewOf(*c.component), before);
+    EXPECT_EQ(viewOf(c), before);
     EXPECT_EQ(c.host.file().calls().size(), calls);
 
     const Reassembly played = reassemble(c.playToEnd());
@@ -533,7 +533,7 @@ TEST(Seeking, CompletionsOutstandingAtCloseAreRefused) {
         c.host.file().pumpAll();
         EXPECT_EQ(c.events().size(), events);
         EXPECT_EQ(c.component->readerState(), outstanding) << "Close leaves the state";
-        EXPECT_FALSE(c.component->holdsFrame());
+        EXPECT_FALSE(c.holdsFrame());
         std::vector<std::uint8_t> chunk = {'0', '0', 'd', 'c', 2, 0, 0, 0, 7, 7};
         auto stray = rma::RefPtr<host::Buffer>::adopt(
             c.host.ledger().make<host::Buffer>(host::Origin::Host, "stray", chunk));

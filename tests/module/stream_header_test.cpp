@@ -132,7 +132,7 @@ TEST(StreamHeader, WithoutTheMimeTypeBufferTheOtherNineAreSetInOrder) {
     std::erase(nine, "MimeType");
     EXPECT_EQ(header.names(), nine);
     EXPECT_EQ(header.ulong32("Duration"), 66u * 16u);
-    EXPECT_TRUE(c.component->holdsIndex());
+    EXPECT_TRUE(c.holdsIndex());
     EXPECT_TRUE(c.host.sink().reports().empty());
     EXPECT_EQ(c.finish(), "");
 }
@@ -157,7 +157,7 @@ TEST(StreamHeader, SetThatCannotBeCreatedIsAnsweredOutOfMemoryAfterTheWholeChain
         EXPECT_EQ(answer.header.get(), nullptr);
         EXPECT_EQ(c.host.file().calls().size(), 6u) << c.host.file().describeCalls();
         EXPECT_EQ(c.host.file().calls().back(), (host::MemoryFileObject::Call{Op::Seek, 2048}));
-        EXPECT_TRUE(c.component->holdsIndex());
+        EXPECT_TRUE(c.holdsIndex());
         EXPECT_EQ(c.component->readerState(), State::Ready);
         EXPECT_TRUE(c.host.sink().reports().empty());
 
@@ -213,7 +213,7 @@ TEST(StreamHeader, IndexBodyReadTakesThePadByteOfAnOddSize) {
         EXPECT_EQ(calls[3], (host::MemoryFileObject::Call{Op::Read, 8}));
         EXPECT_EQ(calls[4], (host::MemoryFileObject::Call{Op::Read, test.bodyRead}));
         EXPECT_EQ(calls[5], (host::MemoryFileObject::Call{Op::Seek, 2048}));
-        EXPECT_TRUE(c.component->holdsIndex());
+        EXPECT_TRUE(c.holdsIndex());
         // The frames the index holds play; the 16 written entries cover them all.
         const std::size_t expectedFrames = test.bodyRead >= 256 ? 16 : 0;
         std::size_t frames = 0;
@@ -266,7 +266,7 @@ TEST(StreamHeader, SecondRequestGivesBackTheFirstHeaderAndIndexBeforeStoringNewO
     EXPECT_EQ(first->count(), 1u);
     EXPECT_EQ(first->names(), kAllTen);
     EXPECT_EQ(second->count(), 2u);  // the component's and the host's
-    EXPECT_TRUE(c.component->holdsIndex());
+    EXPECT_TRUE(c.holdsIndex());
     observed.release();
     EXPECT_EQ(c.finish(), "");
 }
@@ -353,7 +353,7 @@ TEST(StreamHeader, BeforeAnyFileHeaderTheValuesAreZero) {
     for (const char* name : {"Duration", "AvgBitRate", "Preroll", "Width", "Height", "MaxBitRate"}) {
         EXPECT_EQ(answer.values->ulong32(name), 0u) << name;
     }
-    EXPECT_TRUE(c.component->holdsIndex());
+    EXPECT_TRUE(c.holdsIndex());
     c.host.file().clearCalls();
     EXPECT_EQ(c.format->GetPacket(0), rma::PNR_OK);
     EXPECT_EQ(c.events().back().kind, EventKind::StreamDone);
