@@ -26,6 +26,7 @@ def installed_files(source):
         "bin/zevr-play",
         "bin/zevr-mux",
         "lib/zevr/zevrff.so",
+        "lib/zevr/zevr-play-render.so",
         "share/zevr/sample.zevr",
         "share/man/man1/zevr-play.1",
         "share/man/man1/zevr-mux.1",
@@ -191,7 +192,8 @@ def needed_packages(root):
     """The Debian packages that hold the shared libraries the packaged
     programs and module load here, as the dynamic loader finds them."""
     packages = set()
-    for name in ["usr/bin/zevr-play", "usr/bin/zevr-mux", "usr/lib/zevr/zevrff.so"]:
+    for name in ["usr/bin/zevr-play", "usr/bin/zevr-mux", "usr/lib/zevr/zevrff.so",
+                 "usr/lib/zevr/zevr-play-render.so"]:
         loaded = run(["ldd", os.path.join(root, name)]).stdout.decode()
         for library in re.findall(r"=> (/\S+)", loaded):
             owner = run(["dpkg", "-S", library], expect=None)

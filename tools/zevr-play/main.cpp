@@ -27,7 +27,8 @@
 #include "summary_text.h"
 
 #ifdef ZEVR_HAVE_RENDER
-#include "render_session.h"
+#include "display_check.h"
+#include "render_loader.h"
 #endif
 
 namespace {
@@ -54,7 +55,7 @@ int run(int argc, char** argv) {
     const player::PlayCommand& command = *parsed.command;
 #ifdef ZEVR_HAVE_RENDER
     // Before SDL starts, which would otherwise show an invisible window.
-    if (!player::displayAvailableFor(command)) {
+    if (command.show && !render::haveDisplay()) {
         return refuse("--show needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
 #endif
@@ -139,12 +140,14 @@ int run(int argc, char** argv) {
     // Frame files need the frames' bytes; a decoder would too.
     options.framesWanted = extractor != nullptr;
 #ifdef ZEVR_HAVE_RENDER
-    auto rendering = player::RenderSession::start(command, path, events.get());
-    if (auto* error = std::get_if<std::string>(&rendering)) {
-        return refuse(*error);
-    }
-    std::unique_ptr<player::RenderSession> render = std::move(std::get<0>(rendering));
-    if (render) {
+    std::unique_ptr<player::RenderSession> render;
+    if (player::wantsRenderer(command)) {
+        auto rendering =
+            player::startRenderSession(command, path, argc > 0 ? argv[0] : nullptr, events.get());
+        if (auto* error = std::get_if<std::string>(&rendering)) {
+            return refuse(*error);
+        }
+        render = std::move(std::get<0>(rendering));
         render->attach(observers, options);
     }
     if (command.show) {

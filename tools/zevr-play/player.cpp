@@ -60,7 +60,7 @@ PlayOutcome Player::play(const PlayOptions& options) {
     awaiting_ = Request::None;
     next_ = Request::None;
     seekIndex_ = 0;
-    packetsSinceSeek_ = 0;
+    packetsAtSeek_ = 0;
     operationsAtAnswer_ = fileObject_.operations();
     stopped_ = false;
     requestDue_ = false;
@@ -396,7 +396,7 @@ void Player::seekDone(rma::PN_RESULT status) {
     // Delivery starts again at a key frame; what was held before is gone.
     checker_.restart();
     streamEnd_.seekDone(time);
-    packetsSinceSeek_ = 0;
+    packetsAtSeek_ = outcome_.packets;
     ++seekIndex_;
     schedule(Request::Seek);
 }
@@ -415,7 +415,6 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
             }
         }
         ++outcome_.packets;
-        ++packetsSinceSeek_;
         outcome_.packetBytes += payload.size();
         const FrameView* frame = nullptr;
         if (observePackets_) {
@@ -456,7 +455,7 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
         return;
     }
     // Each packet brings at least one byte of the file after the last seek.
-    if (packetsSinceSeek_ > file_.size() + 16) {
+    if (outcome_.packets - packetsAtSeek_ > file_.size() + 16) {
         hostError("more packets than the file has bytes");
         stopped_ = true;
         return;

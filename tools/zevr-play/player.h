@@ -160,7 +160,7 @@ private:
     Request awaiting_ = Request::None;  // whose answer is due
     Request next_ = Request::None;      // the request the loop makes next
     std::size_t seekIndex_ = 0;
-    std::size_t packetsSinceSeek_ = 0;
+    std::size_t packetsAtSeek_ = 0;  // outcome_.packets at the last seek
     std::size_t operationsAtAnswer_ = 0;
     bool stopped_ = false;
     bool requestDue_ = false;     // next_ is to be made before any queued work

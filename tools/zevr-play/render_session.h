@@ -1,15 +1,18 @@
 // What zevr-play's renderer adds to a playing when the command line asks for
 // it (--decode, --thumbnails, --show): the observers and the control that
-// the player is given, read from the recording's own header region, and
-// what they leave behind when the playing is over.
+// the player is given, and what they leave behind when the playing is over.
+//
+// The renderer, with FFmpeg's libraries and SDL2, is a module of its own
+// (zevr-play-render) that zevr-play loads only when one of these options is
+// given, so that plain playback loads none of those libraries.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
-#include <variant>
 
-#include "event_lines.h"
 #include "observer_list.h"
 #include "play_context.h"
 #include "play_options.h"
@@ -19,28 +22,25 @@ namespace zevr::player {
 
 class RenderSession {
 public:
-    // Empty when the command asks for nothing of the renderer; else the
-    // session, or why it cannot start (exit status 2). `events` gets the
-    // decode errors as they happen.
-    static std::variant<std::unique_ptr<RenderSession>, std::string> start(const PlayCommand& command,
-                                                                           const std::string& path,
-                                                                           EventLines* events);
-    ~RenderSession();
-
+    virtual ~RenderSession() = default;
     // Adds its observers after those already there, and its control.
-    void attach(ObserverList& observers, PlayOptions& options);
+    virtual void attach(ObserverList& observers, PlayOptions& options) = 0;
     // Writes what is written at the end (the contact sheet); why not, when
     // it cannot be.
-    std::optional<std::string> finish();
-    DecodeSummary summary() const;
-
-private:
-    struct Parts;
-    explicit RenderSession(std::unique_ptr<Parts> parts);
-    std::unique_ptr<Parts> parts_;
+    virtual std::optional<std::string> finish() = 0;
+    virtual DecodeSummary summary() const = 0;
 };
 
-// The command asks for nothing that needs a display, or there is one.
-bool displayAvailableFor(const PlayCommand& command);
+struct RenderRequest {
+    const PlayCommand* command = nullptr;
+    // The first bytes of the recording (up to 2048), read by zevr-play.
+    std::span<const std::uint8_t> headerRegion;
+    std::function<void(std::uint32_t frame, const std::string& text)> onDecodeError;
+};
+
+// The module's one export: a new session, or nullptr with `error` set (the
+// reason it cannot start).
+using StartRenderSession = RenderSession* (*)(const RenderRequest* request, std::string* error);
+inline constexpr const char* kStartRenderSessionName = "zevrStartRenderSession";
 
 }  // namespace zevr::player
