@@ -206,7 +206,9 @@ private:
     // are the displaced operations', not the new one's; taking one for the
     // new operation's would leave that operation's own completion to be
     // taken for the next one, and a later frame read would deliver bytes
-    // from wherever an earlier call left the file.
+    // from wherever an earlier call left the file. Only calls that returned
+    // PNR_OK are owed; the count is 0 again once the file object is given
+    // back or another one is given.
     UINT32 displacedCompletions = 0;
     // Each file call is numbered. callSerial is the call of the operation the
     // state waits for, completedSerial the last such operation whose
