@@ -190,12 +190,18 @@ def packaged_files(deb):
 
 def needed_packages(root):
     """The Debian packages that hold the shared libraries the packaged
-    programs and module load here, as the dynamic loader finds them."""
+    programs and modules need themselves (their NEEDED entries; what those
+    libraries need in turn is their packages' business), as the dynamic
+    loader finds them."""
     packages = set()
     for name in ["usr/bin/zevr-play", "usr/bin/zevr-mux", "usr/lib/zevr/zevrff.so",
                  "usr/lib/zevr/zevr-play-render.so"]:
-        loaded = run(["ldd", os.path.join(root, name)]).stdout.decode()
-        for library in re.findall(r"=> (/\S+)", loaded):
+        path = os.path.join(root, name)
+        needed = set(re.findall(r"^\s+NEEDED\s+(\S+)$", run(["objdump", "-p", path]).stdout.decode(), re.M))
+        loaded = run(["ldd", path]).stdout.decode()
+        for soname, library in re.findall(r"^\s*(\S+) => (/\S+)", loaded, re.M):
+            if soname not in needed:
+                continue
             owner = run(["dpkg", "-S", library], expect=None)
             if owner.returncode != 0:
                 owner = run(["dpkg", "-S", os.path.realpath(library)])
