@@ -1,6 +1,6 @@
 #include "fuzz/packet_rules.h"
 
-#include "host/fragment_reader.h"
+#include "host/fragment_checker.h"
 #include "rma/result.h"
 
 namespace zevr::fuzz {
@@ -17,9 +17,7 @@ std::string PacketRules::take(const host::FormatResponse::Event& event) {
         return "packet for stream " + std::to_string(event.stream) + ", ASM flags " +
                std::to_string(event.asmFlags) + ", rule " + std::to_string(event.asmRule);
     }
-    if (event.payload.size() > host::kMaxFragmentSize) {
-        return "packet of " + std::to_string(event.payload.size()) + " bytes";
-    }
+    // The payload's size and every fragment rule: the one fragment checker.
     const std::size_t before = assembler_.violations().size();
     std::optional<host::AssembledFrame> frame = assembler_.add(event.payload, event.time);
     if (assembler_.violations().size() != before) {
