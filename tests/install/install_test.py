@@ -190,21 +190,21 @@ def packaged_files(deb):
 
 def needed_packages(root):
     """The Debian packages that hold the shared libraries the packaged
-    programs and modules need themselves (their NEEDED entries; what those
-    libraries need in turn is their packages' business), as the dynamic
-    loader finds them."""
+    programs and modules need themselves (their NEEDED entries), each as the
+    dynamic loader finds it here."""
     packages = set()
     for name in ["usr/bin/zevr-play", "usr/bin/zevr-mux", "usr/lib/zevr/zevrff.so",
                  "usr/lib/zevr/zevr-play-render.so"]:
         path = os.path.join(root, name)
-        needed = set(re.findall(r"^\s+NEEDED\s+(\S+)$", run(["objdump", "-p", path]).stdout.decode(), re.M))
-        loaded = run(["ldd", path]).stdout.decode()
-        for soname, library in re.findall(r"^\s*(\S+) => (/\S+)", loaded, re.M):
-            if soname not in needed:
-                continue
-            owner = run(["dpkg", "-S", library], expect=None)
+        if not os.path.exists(path):
+            continue
+        dump = run(["objdump", "-p", path]).stdout.decode()
+        found = dict(re.findall(r"^\s+(\S+) => (/\S+)", run(["ldd", path]).stdout.decode(), re.M))
+        for library in re.findall(r"^\s+NEEDED\s+(\S+)$", dump, re.M):
+            check(library in found, "%s needs %s, which the loader does not find" % (name, library))
+            owner = run(["dpkg", "-S", found[library]], expect=None)
             if owner.returncode != 0:
-                owner = run(["dpkg", "-S", os.path.realpath(library)])
+                owner = run(["dpkg", "-S", os.path.realpath(found[library])])
             packages.add(owner.stdout.decode().split(":")[0].strip())
     return packages
 
@@ -262,7 +262,7 @@ def apt_plan(c, deb):
         skip("no apt package lists here (apt-get update was never run)")
     status = c.path("empty-status")
     open(status, "w").close()
-    done = run(["apt-get", "install", "--simulate", "-o", "Dir::State::status=" + status,
+    done = run(["apt-get", "install", "--simulate", "--no-install-recommends", "-o", "Dir::State::status=" + status,
                 "-o", "Debug::NoLocking=1", os.path.abspath(deb)])
     plan = done.stdout.decode()
     installs = set(re.findall(r"^Inst (\S+)", plan, re.M))
@@ -294,11 +294,21 @@ def case_debian_package_in_a_bare_root(c):
     for top in ["bin", "sbin", "lib", "lib64"]:
         os.makedirs(os.path.join(root, "usr", top), exist_ok=True)
         os.symlink("usr/" + top, os.path.join(root, top))
+    # A planned package that is not installed here may be one that another
+    # planned package provides (a transitional name); its files come with
+    # that one.
+    provided = set()
+    for line in run(["dpkg-query", "-W", "-f=${Package} ${Provides}\n"]).stdout.decode().splitlines():
+        provider, _, names = line.partition(" ")
+        if provider in installs:
+            provided.update(n.strip().split(" ")[0] for n in names.split(",") if n.strip())
     for package in sorted(installs - {"zevr"}):
         listed = run(["dpkg", "-L", "%s:%s" % (package, arch)], expect=None)
         if listed.returncode != 0:
             listed = run(["dpkg", "-L", package], expect=None)
         if listed.returncode != 0:
+            if package in provided:
+                continue
             skip("%s, which apt would install, is not installed here to copy from" % package)
         for name in listed.stdout.decode().splitlines():
             if not name.startswith("/") or os.path.isdir(name) and not os.path.islink(name):
@@ -326,6 +336,16 @@ def case_debian_package_in_a_bare_root(c):
     run(inside("/usr/bin/zevr-mux", "/input.avi", "/output.zevr"))
     with open(os.path.join(root, "output.zevr"), "rb") as a, open(c.built_mux_output(), "rb") as b:
         check(a.read() == b.read(), "zevr-mux in the bare root wrote another recording")
+    # The renderer module, where the build has one, with FFmpeg's libraries
+    # and SDL2 behind it: the same contact sheet as the build tree's.
+    if os.path.exists(os.path.join(root, "usr/lib/zevr/zevr-play-render.so")):
+        built_sheet = c.path("built-sheet.png")
+        run([c.built_play, "--quiet", "--thumbnails", built_sheet, os.path.join(c.o.source, "samples", "sample.zevr")])
+        run(inside("/usr/bin/zevr-play", "--quiet", "--thumbnails", "/sheet.png"))
+        with open(os.path.join(root, "sheet.png"), "rb") as a, open(built_sheet, "rb") as b:
+            check(a.read() == b.read(), "the contact sheet made in the bare root differs from the build tree's")
+    # The root is large; kept only when a check fails.
+    shutil.rmtree(root)
 
 
 def case_debian_package_installed_and_removed(c):
