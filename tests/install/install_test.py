@@ -21,7 +21,8 @@ SKIP = 77
 def installed_files(source):
     """Every file an installation holds, relative to its prefix; nothing
     else may be there (no test program, no static library, no header)."""
-    docs = ["share/doc/zevr/" + name for name in os.listdir(os.path.join(source, "docs")) if name.endswith(".md")]
+    docs = ["share/doc/zevr/docs/" + name for name in os.listdir(os.path.join(source, "docs"))
+            if name.endswith(".md") or name.endswith(".png")]
     return sorted([
         "bin/zevr-play",
         "bin/zevr-mux",
@@ -156,6 +157,15 @@ def case_moved_prefix(c):
             content = f.read()
         for tree in [os.path.realpath(c.o.source), os.path.realpath(c.o.build)]:
             check(tree.encode() not in content, "%s holds the path %s" % (name, tree))
+
+    # The installed README's links to other files lead to installed files.
+    readme = os.path.join(first, "share", "doc", "zevr", "README.md")
+    with open(readme, encoding="utf-8") as f:
+        links = re.findall(r"\]\(([^)#\s]+)\)", f.read())
+    for link in links:
+        if "://" not in link:
+            check(os.path.isfile(os.path.join(os.path.dirname(readme), link)),
+                  "the installed README links to %s, which is not installed" % link)
 
     moved = c.path("moved", "elsewhere")
     os.makedirs(os.path.dirname(moved))
