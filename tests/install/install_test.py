@@ -11,11 +11,9 @@ import gzip
 import os
 import re
 import shutil
-import subprocess
-import sys
 import tempfile
 
-SKIP = 77
+from script_checks import check, run, skip
 
 
 def installed_files(source):
@@ -42,30 +40,6 @@ def packaged_paths(source):
     compressed."""
     return sorted("usr/" + path + (".gz" if path.endswith(".1") or path.endswith("/changelog") else "")
                   for path in installed_files(source))
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-
-
-def skip(reason):
-    print("SKIPPED: " + reason)
-    sys.exit(SKIP)
-
-
-def run(command, cwd=None, env=None, expect=0):
-    done = subprocess.run(command, capture_output=True, cwd=cwd, env=env, timeout=500)
-    if expect is not None and done.returncode != expect:
-        fail("%s: exit status %d, wanted %d\n%s%s" % (" ".join(command), done.returncode, expect,
-                                                       done.stdout.decode(errors="replace"),
-                                                       done.stderr.decode(errors="replace")))
-    return done
 
 
 def files_under(root):

@@ -11,36 +11,17 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import zipfile
 
 import pefile
 
-SKIP = 77
+from script_checks import SKIP, check, run
+
 # Without spaces: Wine quotes an argument that has one, and NSIS takes /D=
 # only unquoted, as a Windows command line gives it.
 INSTALL_DIR = r"C:\ZevrolanTest\Zevrolan"
 PLUGIN_DIR = r"C:\RealSystem\Plugins"
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-
-
-def run(command, cwd=None, env=None, expect=0):
-    done = subprocess.run(command, capture_output=True, cwd=cwd, env=env, timeout=300)
-    if expect is not None and done.returncode != expect:
-        fail("%s: exit status %d, wanted %d\n%s%s" % (" ".join(command), done.returncode, expect,
-                                                       done.stdout.decode(errors="replace"),
-                                                       done.stderr.decode(errors="replace")))
-    return done
 
 
 def version_block(data):

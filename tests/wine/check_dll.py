@@ -8,21 +8,13 @@ DLLs only, and the version block.
 import sys
 import unittest
 
-SKIP = 77
-try:
-    import pefile
-except ImportError:
-    print("pefile is not installed (Debian: python3-pefile)")
-    sys.exit(SKIP)
+from pe_image import IMAGE_FILE_DLL, IMAGE_FILE_MACHINE_I386, SYSTEM_DLLS, pefile, text
 
-IMAGE_FILE_MACHINE_I386 = 0x014C
-IMAGE_FILE_DLL = 0x2000
 VFT_DLL = 0x2
 VOS__WINDOWS32 = 0x4
 VOS_NT_WINDOWS32 = 0x40004
 VERSION_1_0_0_0 = (0x00010000, 0x00000000)
 
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 
 STRINGS = {
     "Comments": "",
@@ -40,10 +32,6 @@ STRINGS = {
 }
 
 DLL_PATH = None
-
-
-def text(value):
-    return value.decode("utf-8") if isinstance(value, bytes) else value
 
 
 class ModuleImage(unittest.TestCase):

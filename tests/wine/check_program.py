@@ -8,22 +8,10 @@ names it.
 import os
 import sys
 
-SKIP = 77
-try:
-    import pefile
-except ImportError:
-    print("pefile is not installed (Debian: python3-pefile)")
-    sys.exit(SKIP)
+from pe_image import IMAGE_FILE_DLL, IMAGE_FILE_MACHINE_I386, SYSTEM_DLLS, pefile, text
 
-IMAGE_FILE_MACHINE_I386 = 0x014C
-IMAGE_FILE_DLL = 0x2000
 IMAGE_SUBSYSTEM_WINDOWS_CUI = 3
 VFT_APP = 0x1
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
-
-
-def text(value):
-    return value.decode("utf-8") if isinstance(value, bytes) else value
 
 
 def version_strings(pe):
