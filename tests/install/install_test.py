@@ -11,9 +11,13 @@ import gzip
 import os
 import re
 import shutil
+import sys
 import tempfile
 
 from script_checks import check, run, skip
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
+import markdown_links  # noqa: E402
 
 
 def installed_files(source):
@@ -132,14 +136,10 @@ def case_moved_prefix(c):
         for tree in [os.path.realpath(c.o.source), os.path.realpath(c.o.build)]:
             check(tree.encode() not in content, "%s holds the path %s" % (name, tree))
 
-    # The installed README's links to other files lead to installed files.
-    readme = os.path.join(first, "share", "doc", "zevr", "README.md")
-    with open(readme, encoding="utf-8") as f:
-        links = re.findall(r"\]\(([^)#\s]+)\)", f.read())
-    for link in links:
-        if "://" not in link:
-            check(os.path.isfile(os.path.join(os.path.dirname(readme), link)),
-                  "the installed README links to %s, which is not installed" % link)
+    # The installed README's and manuals' links lead to installed files and
+    # to headings that are there.
+    broken = markdown_links.broken_links(os.path.join(first, "share", "doc", "zevr"))
+    check(not broken, "links of the installed docs that lead nowhere:\n" + "\n".join(broken))
 
     moved = c.path("moved", "elsewhere")
     os.makedirs(os.path.dirname(moved))
