@@ -459,9 +459,9 @@ def case_version_text():
 
 
 # Each form as written, and the milliseconds it means.
-SEEK_FORMS = [("1500", 1500), ("0", 0), ("1.5s", 1500), ("4.7s", 4700), ("90s", 90000), ("1:30", 90000),
+SEEK_FORMS = [("1500", 1500), ("1500ms", 1500), ("0", 0), ("1.5s", 1500), ("4.7s", 4700), ("90s", 90000), ("1:30", 90000),
               ("0:02.040", 2040), ("0:00:03", 3000), ("1:02:03.250", 3723250), ("2.0409s", 2040)]
-SEEKS_REFUSED = ["-5", "1.5", "soon", "", " 1", "1500ms", "1e3", "1:60", "90:00", "1:2:3:4", "1:30s", ":30", "1.s",
+SEEKS_REFUSED = ["-5", "1.5", "1.5ms", "soon", "", " 1", "1500 ms", "1e3", "1:60", "90:00", "1:2:3:4", "1:30s", ":30", "1.s",
                  "4294967296", "1193:02:47.296"]
 
 
@@ -480,7 +480,7 @@ def case_seek_forms():
     check(first["frame"] == rec.key_frame_for(1500), "after two seeks: %s" % first)
     for text in SEEKS_REFUSED:
         refused_usage(["--seek", text, fixture("long.zevr")],
-                      ["--seek " + text + ":", "1500", "1.5s", "90s", "1:30", "1:02:03.250"])
+                      ["--seek " + text + ":", "1500", "1500ms", "1.5s", "90s", "1:30", "1:02:03.250"])
 
 
 def frame_files(folder):

@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, SeekTimeAccepted,
                                            Accepted{"59:59.999", 3599999}, Accepted{"1:30.5", 90500},
                                            Accepted{"1:02:03.250", 3723250}, Accepted{"0:00:01", 1000},
                                            Accepted{"100:00:00", 360000000},
-                                           Accepted{"1193:02:47.295", 4294967295u}));
+                                           Accepted{"1193:02:47.295", 4294967295u}, Accepted{"1500ms", 1500},
+                                           Accepted{"0ms", 0}, Accepted{"007ms", 7},
+                                           Accepted{"4294967295ms", 4294967295u}));
 
 class SeekTimeRefused : public ::testing::TestWithParam<const char*> {};
 
@@ -42,16 +44,17 @@ TEST_P(SeekTimeRefused, IsNotATime) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SeekTimeRefused,
                          ::testing::Values("", "-5", "+5", " 5", "5 ", "1.5", "1,5s", "1.5S", "s", ".5s",
-                                           "1.s", "1500ms", "1e3", "0x10", "soon", "4294967296",
-                                           "4294967.296s", "99999999999999999999999",
-                                           "99999999999999999999999s", "90:00", "1:60", "1:2:60", "1:60:00",
-                                           "100:00", ":30", "1:", "1::30", "1:30s", "1:02:03.",
-                                           "1:02:03.25.0", "1:2:3:4", "1193:02:47.296", "9999999999:00:00",
-                                           "-1:30", "1:-30"));
+                                           "1.s", "1e3", "0x10", "soon", "4294967296", "4294967.296s",
+                                           "99999999999999999999999", "99999999999999999999999s", "90:00",
+                                           "1:60", "1:2:60", "1:60:00", "100:00", ":30", "1:", "1::30",
+                                           "1:30s", "1:02:03.", "1:02:03.25.0", "1:2:3:4", "1193:02:47.296",
+                                           "9999999999:00:00", "-1:30", "1:-30", "ms", "1.5ms", "1.ms",
+                                           "1500MS", "1500mS", "1500 ms", "1500msec", "1500sm", "1500mss",
+                                           "1:30ms", "4294967296ms", "-5ms", "0x10ms"));
 
 TEST(SeekTimeForms, NameEveryForm) {
     const std::string forms = player::kSeekTimeForms;
-    for (const char* form : {"1500", "1.5s", "90s", "1:30", "1:02:03.250"}) {
+    for (const char* form : {"1500", "1500ms", "1.5s", "90s", "1:30", "1:02:03.250"}) {
         EXPECT_NE(forms.find(form), std::string::npos) << form;
         EXPECT_TRUE(player::parseSeekTime(form)) << form;
     }

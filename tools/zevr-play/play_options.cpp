@@ -63,9 +63,10 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
     auto* fileOption = app.add_option("FILE", file, "The recording to play (default: the sample recording)");
     auto* pluginOption =
         app.add_option("--plugin", plugin, "The module to load (default: zevrff beside zevr-play)");
-    app.add_option("--seek", seeks,
-                   "Seek to TIME before the first packet: 1500 (milliseconds), 1.5s, 1:30 or 1:02:03.250; "
-                   "repeat for several seeks, made in order")
+    app.add_option(
+           "--seek", seeks,
+           "Seek to TIME before the first packet: 1500 or 1500ms (milliseconds), 1.5s, 1:30 or 1:02:03.250; "
+           "repeat for several seeks, made in order")
         ->option_text("TIME")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)

@@ -7,8 +7,8 @@
 namespace zevr::player {
 
 const char kSeekTimeForms[] =
-    "1500 (milliseconds), 1.5s or 90s (seconds), 1:30 (minutes and seconds) or 1:02:03.250 (hours, "
-    "minutes and seconds)";
+    "1500 or 1500ms (milliseconds), 1.5s or 90s (seconds), 1:30 (minutes and seconds) or 1:02:03.250 "
+    "(hours, minutes and seconds)";
 
 namespace {
 
@@ -80,8 +80,11 @@ std::optional<rma::UINT32> inRange(std::uint64_t ms) {
 std::optional<rma::UINT32> parseSeekTime(std::string_view text) {
     const std::size_t colons = static_cast<std::size_t>(std::count(text.begin(), text.end(), ':'));
     if (colons == 0) {
-        const bool seconds = !text.empty() && text.back() == 's';
-        std::string_view rest = seconds ? text.substr(0, text.size() - 1) : text;
+        // Whole milliseconds, bare or with "ms": a fraction of one would be
+        // dropped, so it is refused rather than read as something else.
+        const bool milliseconds = text.ends_with("ms");
+        const bool seconds = !milliseconds && text.ends_with('s');
+        std::string_view rest = text.substr(0, text.size() - (milliseconds ? 2 : seconds ? 1 : 0));
         const std::optional<std::uint64_t> whole =
             takeNumber(rest, std::numeric_limits<std::size_t>::max(), seconds ? kMaxSeconds : kMaxMs);
         if (!whole) {
