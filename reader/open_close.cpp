@@ -13,6 +13,10 @@ PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::I
                                               rma::IRMAFileObject* file) {
     restartFrame = false;
     repositioning = false;
+    // An index belongs to the file it was read from: until this file's
+    // stream header has loaded its own, a Seek has no entry to start on and
+    // is refused, and so cannot take the place of the Init below.
+    ForgetIndex();
     // The same file object still owes the completions of what it was asked
     // before; another one's can no longer be told apart from the new one's.
     if (file != nullptr && file == fileObject.get()) {

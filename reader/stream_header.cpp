@@ -100,6 +100,13 @@ void RecordingFileFormat::IndexArrived(const EventArgs& args) {
     indexEntries = index.data();
     indexEntryCount = wholeEntryCount(index.size());
 
+    // The file goes back to frame 0, and delivery with it: a stream header
+    // read again in the middle of the stream, or for another file, must
+    // not deliver frame 0's bytes under the number and time of the frame
+    // that was next.
+    frameNumber = 0;
+    packetTime = 0;
+    restartFrame = false;
     state = ReaderState::FirstFrameSeek;
     CallFile(FileCall::Seek, layout::kFirstFrameOffset);
 }

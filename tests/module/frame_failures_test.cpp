@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <string_view>
 
 #include "host/buffer.h"
 #include "playback_checks.h"
@@ -331,12 +332,16 @@ TEST(FrameFailures, SeekOrNewFileAfterADroppedFrameCancelsItsRestart) {
         std::uint32_t frameRead;
     } cases[] = {
         {"Seek", [](ComponentUnderTest& c) { c.format->Seek(0); }, {seekCall(2048)}, 0},
+        // The index went with the first opening: the headers are read
+        // again, and delivery starts at frame 0.
         {"InitFileFormat",
          [](ComponentUnderTest& c) {
              c.format->InitFileFormat(nullptr, c.host.formatResponse(), c.host.fileObject());
+             c.format->GetFileHeader();
+             c.format->GetStreamHeader(0);
          },
-         {{FileOp::Init, 5, false}},
-         kFailingFrame},
+         {},
+         0},
     };
     for (const auto& [name, act, callsBeforeTheRead, frameRead] : cases) {
         SCOPED_TRACE(name);
@@ -352,6 +357,10 @@ TEST(FrameFailures, SeekOrNewFileAfterADroppedFrameCancelsItsRestart) {
         ASSERT_EQ(c.component->readerState(), ReaderState::Ready);
         ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
         std::vector<FileCall> expected = callsBeforeTheRead;
+        if (std::string_view(name) == "InitFileFormat") {
+            expected = callsFrom(c.host.file(), 0);  // the opening and the headers, once more
+            expected.resize(9);
+        }
         expected.push_back(readCall(8 + kAllocationLengths[frameRead] + kAllocationLengths[frameRead] % 2));
         EXPECT_EQ(callsFrom(c.host.file(), calls), expected) << c.host.file().describeCalls();
         EXPECT_EQ(c.finish(), "");

@@ -122,5 +122,72 @@ TEST(PacketClock, GetPacketBeforeTheStreamHeaderEndsTheStream) {
     EXPECT_EQ(c.finish(), "");
 }
 
+// The stream header read again moves the file back to frame 0, and the
+// frame number and the clock with it: what follows is frame 0's bytes as
+// frame 0 at time 0, and every later frame as itself. Mid-stream on the same
+// file, and after a second InitFileFormat with another file object whose
+// frames have other sizes.
+TEST(PacketClock, StreamHeaderReadAgainDeliversFromFrameZero) {
+    const writer::RecordingPlan first = recordingWithLengths({300, 1000, 41, 777, 5});
+    const writer::RecordingPlan second = recordingWithLengths({1200, 3, 490, 491, 60, 2000});
+    for (const bool anotherFile : {false, true}) {
+        for (Mode mode : {Mode::Immediate, Mode::Deferred}) {
+            SCOPED_TRACE(std::string(anotherFile ? "another file object" : "the same file") +
+                         (mode == Mode::Immediate ? ", immediate" : ", deferred"));
+            ComponentUnderTest c(first, {.mode = mode});
+            c.openWithHeaders();
+            ASSERT_EQ(c.playToEnd(6).size(), 6u);  // frames 0 to 2, and frame 3 begun
+            ASSERT_EQ(c.component->readerState(), ReaderState::Fragmenting);
+            c.playToEnd(1);  // frame 3's last fragment
+            ASSERT_EQ(c.component->currentFrameNumber(), 4u);
+            ASSERT_EQ(c.component->currentPacketTime(), 4 * kPeriod66);
+
+            auto& ledger = c.host.ledger();
+            auto other = rma::RefPtr<host::MemoryFileObject>::adopt(ledger.make<host::MemoryFileObject>(
+                host::Origin::Host, "second file", ledger, writer::buildRecording(second), mode));
+            host::MemoryFileObject& file = anotherFile ? *other.get() : c.host.file();
+            const writer::RecordingPlan& plan = anotherFile ? second : first;
+            if (anotherFile) {
+                ASSERT_EQ(c.format->InitFileFormat(nullptr, c.host.formatResponse(), &file), rma::PNR_OK);
+                file.pumpAll();
+                ASSERT_EQ(c.format->GetFileHeader(), rma::PNR_OK);
+                file.pumpAll();
+            }
+            const std::size_t from = c.events().size();
+            ASSERT_EQ(c.format->GetStreamHeader(0), rma::PNR_OK);
+            file.pumpAll();
+            ASSERT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::StreamHeaderReady});
+            EXPECT_EQ(c.component->currentFrameNumber(), 0u);
+            EXPECT_EQ(c.component->currentPacketTime(), 0u);
+
+            const std::size_t played = c.events().size();
+            for (std::size_t i = 0; i < 1000; ++i) {
+                const std::size_t seen = c.events().size();
+                ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+                file.pumpAll();
+                ASSERT_GT(c.events().size(), seen);
+                if (c.events().back().kind == EventKind::StreamDone) {
+                    break;
+                }
+            }
+            EXPECT_TRUE(c.reports().empty());
+            const Reassembly frames = reassemble(packetsFrom(c.events(), played));
+            EXPECT_EQ(frames.violations, "");
+            ASSERT_EQ(frames.frames.size(), plan.frames.size());
+            for (std::size_t k = 0; k < plan.frames.size(); ++k) {
+                EXPECT_EQ(frames.frames[k].frameNumber, k);
+                EXPECT_EQ(frames.frames[k].time, k * kPeriod66);
+                EXPECT_EQ(frames.frames[k].bytes, travellingBytes(plan, k)) << "frame " << k;
+            }
+
+            c.host.file().discardPending();
+            ASSERT_EQ(c.unknown->Release(), 0u);
+            c.unknown = nullptr;
+            other.reset();
+            EXPECT_EQ(c.finish(), "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zevr::test

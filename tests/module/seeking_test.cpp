@@ -353,13 +353,82 @@ TEST(Seeking, ReopeningTheSameFileObjectRefusesWhatTheFirstOpeningOwes) {
     EXPECT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::InitDone});
     EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
 
-    // The index is still held: a seek and the frames from its key frame.
+    // The index went with the first opening; once the headers are read
+    // again, a seek and the frames from its key frame.
+    EXPECT_FALSE(c.holdsIndex());
+    c.format->GetFileHeader();
+    c.host.file().pumpAll();
+    c.format->GetStreamHeader(0);
+    c.host.file().pumpAll();
     ASSERT_EQ(c.format->Seek(13 * 66), rma::PNR_OK);
     c.host.file().pumpAll();
     const std::size_t played = c.events().size();
     c.playToEnd();
     expectFramesFrom(c.events(), played, plan, 12, 8);
     EXPECT_EQ(c.finish(), "");
+}
+
+// An index belongs to the file it was read from. After a new
+// InitFileFormat, with the same file object or another, a Seek before that
+// file's stream header is refused and changes nothing; the Init is not
+// taken the place of, and the opening gets its answer.
+TEST(Seeking, SeekAfterReopeningIsRefusedUntilTheNewStreamHeader) {
+    const writer::RecordingPlan plan = recordingWithLengths(std::vector<std::uint32_t>(20, 44), 4);
+    const auto bytes = writer::buildRecording(plan);
+    for (const bool sameFile : {true, false}) {
+        SCOPED_TRACE(sameFile ? "the same file object" : "another file object");
+        ComponentUnderTest c(bytes, {.mode = Mode::Deferred});
+        c.openWithHeaders();
+        ASSERT_EQ(c.playToEnd(3).size(), 3u);
+        auto& ledger = c.host.ledger();
+        auto other = rma::RefPtr<host::MemoryFileObject>::adopt(ledger.make<host::MemoryFileObject>(
+            host::Origin::Host, "second file", ledger, bytes, Mode::Deferred));
+        host::MemoryFileObject& file = sameFile ? c.host.file() : *other.get();
+        const std::size_t from = c.events().size();
+        ASSERT_EQ(c.format->InitFileFormat(nullptr, c.host.formatResponse(), &file), rma::PNR_OK);
+        ASSERT_EQ(file.pending(), 1u);  // the Init
+
+        const ReaderView before = viewOf(c);
+        EXPECT_EQ(before.state, ReaderState::InitPending);
+        EXPECT_FALSE(before.holdsIndex);
+        const std::size_t calls = file.calls().size();
+        for (rma::UINT32 time : {0u, 5u * 66u, 13u * 66u}) {
+            EXPECT_EQ(c.format->Seek(time), rma::PNR_UNEXPECTED) << "Seek " << time;
+        }
+        EXPECT_EQ(viewOf(c), before);
+        EXPECT_EQ(file.calls().size(), calls) << file.describeCalls();
+        EXPECT_EQ(file.pending(), 1u);
+        file.pumpAll();
+        ASSERT_EQ(kindsFrom(c.events(), from), std::vector<EventKind>{EventKind::InitDone});
+        EXPECT_EQ(c.component->readerState(), ReaderState::Ready);
+        EXPECT_EQ(c.format->Seek(5 * 66), rma::PNR_UNEXPECTED) << "the file header is not the index";
+
+        c.format->GetFileHeader();
+        file.pumpAll();
+        EXPECT_EQ(c.format->Seek(5 * 66), rma::PNR_UNEXPECTED);
+        c.format->GetStreamHeader(0);
+        file.pumpAll();
+        ASSERT_EQ(c.format->Seek(13 * 66), rma::PNR_OK);
+        file.pumpAll();
+        ASSERT_EQ(c.events().back().kind, EventKind::SeekDone);
+        const std::size_t played = c.events().size();
+        for (std::size_t i = 0; i < 100; ++i) {
+            const std::size_t seen = c.events().size();
+            ASSERT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+            file.pumpAll();
+            ASSERT_GT(c.events().size(), seen);
+            if (c.events().back().kind == EventKind::StreamDone) {
+                break;
+            }
+        }
+        expectFramesFrom(c.events(), played, plan, 12, 8);
+
+        c.host.file().discardPending();
+        ASSERT_EQ(c.unknown->Release(), 0u);
+        c.unknown = nullptr;
+        other.reset();
+        EXPECT_EQ(c.finish(), "");
+    }
 }
 
 TEST(Seeking, GetPacketBetweenSeekAndSeekDoneIsRefused) {
