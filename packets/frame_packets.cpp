@@ -38,10 +38,14 @@ void RecordingFileFormat::ReadNextFrame() {
             EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
             return;
         }
+        // The frame's own time. It is the sum the clock has kept, but a
+        // failure that ended the stream set the clock to 0 and left the
+        // frame number: delivery resumes at this frame's time, so that no
+        // two frames of a recording carry the same one.
+        packetTime = framePeriodMs * frameNumber;
         if (restartFrame) {
             restartFrame = false;
             repositioning = true;
-            packetTime = framePeriodMs * frameNumber;  // the clock ended with the stream
             state = ReaderState::FrameRead;
             CallFile(FileCall::Seek,
                      layout::kMoviOrigin + indexEntry(IndexBytes(), frameNumber)->chunkOffset);

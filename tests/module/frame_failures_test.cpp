@@ -142,8 +142,19 @@ TEST(FrameFailures, EachFailureReportsAndEndsTheStreamLeavingTheFrameNumber) {
                     const host::Fragment fragment = fragmentOf(c.events().back());
                     EXPECT_EQ(fragment.frameNumber, kFailingFrame);
                     EXPECT_EQ(fragment.fragmentNumber, 0u);
-                    // The clock ended with the stream.
-                    EXPECT_EQ(c.events().back().time, 0u);
+                    // The clock ended with the stream; delivery resumes
+                    // with the frame's own time, and every later frame
+                    // with its own.
+                    EXPECT_EQ(c.events().back().time, kFailingFrame * kPeriod66);
+                    const std::size_t rest = c.events().size();
+                    c.playToEnd();
+                    const Reassembly played = reassemble(packetsFrom(c.events(), rest - 1));
+                    EXPECT_EQ(played.violations, "");
+                    ASSERT_EQ(played.frames.size(), kLengths.size() - kFailingFrame);
+                    for (std::size_t i = 0; i < played.frames.size(); ++i) {
+                        EXPECT_EQ(played.frames[i].frameNumber, kFailingFrame + i);
+                        EXPECT_EQ(played.frames[i].time, (kFailingFrame + i) * kPeriod66);
+                    }
                 } else if (!failure.readMade) {
                     EXPECT_EQ(kindsFrom(c.events(), retryEvents),
                               std::vector<EventKind>{EventKind::StreamDone});
