@@ -79,7 +79,13 @@ rma::PN_RESULT MemoryFileObject::start(Op op, rma::UINT32 argument, bool relativ
         if (fault && action == FaultAction::RefuseCall) {
             return fault->status;
         }
-        if (op == Op::Close) {
+        if (op == Op::Close && (closeDone_ == CloseDoneWay::None || response_ == nullptr)) {
+            return rma::PNR_OK;
+        }
+        if (op == Op::Close && closeDone_ == CloseDoneWay::PlainInCall) {
+            rma::IRMAFileResponse* response = response_;
+            response_ = nullptr;  // nothing more reaches a component that may be gone on return
+            closeDoneResults_.push_back(response->CloseDone(rma::PNR_OK));
             return rma::PNR_OK;
         }
         if (response_ == nullptr) {
@@ -129,7 +135,7 @@ void MemoryFileObject::deliver(Completion completion) noexcept {
         case Op::Init: completion.response->InitDone(completion.status); break;
         case Op::Seek: completion.response->SeekDone(completion.status); break;
         case Op::Read: completion.response->ReadDone(completion.status, completion.buffer.get()); break;
-        case Op::Close: break;
+        case Op::Close: closeDoneResults_.push_back(completion.response->CloseDone(completion.status)); break;
     }
     --depth_;
     // The buffer goes back first, then the response.

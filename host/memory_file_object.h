@@ -56,6 +56,16 @@ public:
         rma::UINT32 limit = 0;
     };
 
+    // What Close answers. Many file objects answer it with CloseDone inside
+    // the call, some queue it; a component must survive either, also while
+    // it is being destroyed.
+    enum class CloseDoneWay {
+        None,          // no CloseDone
+        AsCompletion,  // like every completion: a reference on the response held around it, inside the
+                       // call or, deferred, held in the queue until it is delivered
+        PlainInCall,   // inside the call, with no reference of its own
+    };
+
     MemoryFileObject(Ledger& ledger, std::vector<std::uint8_t> bytes, Mode mode = Mode::Immediate)
         : objects_(ledger), bytes_(std::move(bytes)), mode_(mode) {}
 
@@ -66,6 +76,9 @@ public:
 
     void setMode(Mode mode) noexcept { mode_ = mode; }
     Mode mode() const noexcept { return mode_; }
+    void setCloseDone(CloseDoneWay way) noexcept { closeDone_ = way; }
+    // What the component returned from the CloseDone calls made so far.
+    const std::vector<rma::PN_RESULT>& closeDoneResults() const noexcept { return closeDoneResults_; }
     void addFault(const Fault& fault) { faults_.push_back(fault); }
     void clearFaults() noexcept { faults_.clear(); }
 
@@ -109,6 +122,8 @@ private:
     Ledger& objects_;
     std::vector<std::uint8_t> bytes_;
     Mode mode_;
+    CloseDoneWay closeDone_ = CloseDoneWay::None;
+    std::vector<rma::PN_RESULT> closeDoneResults_;
     rma::IRMAFileResponse* response_ = nullptr;  // not owned; see above
     std::uint64_t position_ = 0;
     bool closed_ = false;

@@ -1,4 +1,6 @@
 // Opening the file object, and giving every host reference back.
+#include <utility>
+
 #include "plugin/recording_file_format.h"
 
 namespace zevr {
@@ -47,9 +49,10 @@ PN_RESULT RecordingFileFormat::Close() {
     repositioning = false;
     ForgetIndex();
     streamHeader.reset();
-    if (fileObject) {
-        fileObject->Close();
-        fileObject.reset();
+    // Out of its field before it is called: a Close that calls back into the
+    // component, even into Close, finds no file object to close again.
+    if (auto file = std::move(fileObject)) {
+        file->Close();
     }
     ForgetOwedCompletions();
     formatResponse.reset();

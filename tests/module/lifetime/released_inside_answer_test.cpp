@@ -7,60 +7,8 @@
 // not only under a sanitizer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <new>
-
 #include "../component_fixture.h"
-
-namespace {
-
-constexpr unsigned char kPoison = 0xA5;
-
-void* watchedBlock = nullptr;
-std::size_t watchedSize = 0;
-unsigned deletions = 0;
-
-void* allocate(std::size_t size) {
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void release(void* block) noexcept {
-    if (block != nullptr && block == watchedBlock) {
-        std::memset(block, kPoison, watchedSize);
-        ++deletions;
-        return;
-    }
-    std::free(block);
-}
-
-bool untouchedSinceDeletion() {
-    const auto* bytes = static_cast<const unsigned char*>(watchedBlock);
-    for (std::size_t i = 0; i < watchedSize; ++i) {
-        if (bytes[i] != kPoison) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* block = allocate(size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* block) noexcept {
-    release(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    release(block);
-}
+#include "watched_heap.h"
 
 namespace zevr::test {
 namespace {
@@ -91,9 +39,7 @@ TEST(ReleasedInsideAnswer, TheComponentOutlivesItsFileCallAndIsNotTouchedAfterIt
         host::HostOptions options;
         options.mode = c.mode;
         ComponentUnderTest component(plan, options);
-        watchedBlock = component.component;
-        watchedSize = sizeof(RecordingFileFormat);
-        deletions = 0;
+        const WatchedBlock watched(component.component, sizeof(RecordingFileFormat));
         if (c.releasedInside == EventKind::StreamDone) {
             component.host.file().addFault({host::MemoryFileObject::Op::Read, 3,
                                             host::MemoryFileObject::FaultAction::FailStatus,
@@ -106,7 +52,7 @@ TEST(ReleasedInsideAnswer, TheComponentOutlivesItsFileCallAndIsNotTouchedAfterIt
                 component.unknown->Release();  // the host's only reference
                 component.unknown = nullptr;
                 // Still there: the call into the file object has not returned.
-                EXPECT_EQ(deletions, 0u);
+                EXPECT_EQ(watched.deletions(), 0u);
             }
         };
 
@@ -127,12 +73,10 @@ TEST(ReleasedInsideAnswer, TheComponentOutlivesItsFileCallAndIsNotTouchedAfterIt
         request([&] { format->GetPacket(0); });
 
         EXPECT_TRUE(released);
-        EXPECT_EQ(deletions, 1u);
-        EXPECT_TRUE(untouchedSinceDeletion());
+        EXPECT_EQ(watched.deletions(), 1u);
+        EXPECT_TRUE(watched.untouchedSinceDeletion());
         component.host.response().onAnswer = nullptr;
         EXPECT_EQ(component.finish(), "");
-        std::free(watchedBlock);
-        watchedBlock = nullptr;
     }
 }
 
