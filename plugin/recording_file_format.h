@@ -210,11 +210,12 @@ private:
     // PNR_OK are owed; the count is 0 again once the file object is given
     // back or another one is given.
     UINT32 displacedCompletions = 0;
-    // Each file call is numbered. callSerial is the call of the operation the
-    // state waits for, completedSerial the last such operation whose
-    // completion was taken, callOnStack that call while it has not returned.
+    // Each file call is numbered. callSerial is the latest call, which is
+    // the one the state waits for whenever the state waits for one: every
+    // state but Ready and Fragmenting is set just before its call, and
+    // taking that call's completion moves to another call or to one of
+    // those two. callOnStack is a call that has not returned yet.
     UINT32 callSerial = 0;
-    UINT32 completedSerial = 0;
     UINT32 callOnStack = 0;
     // A call taken the place of before it returned, and how many of the
     // displaced completions are to come up to and including its own.

@@ -43,11 +43,12 @@ void R::SettleFileCall(FileCall call, UINT32 serial, PN_RESULT result) {
         owedUpToDisplacedOnStack = 0;
         return;
     }
-    if (result == rma::PNR_OK || serial != callSerial || completedSerial == serial) {
+    // A later call means this one's completion came inside it and its work
+    // went on: the failure it returns belongs to nothing the state waits for.
+    if (result == rma::PNR_OK || serial != callSerial) {
         return;
     }
     // Still the operation the state waits for, and no completion will come.
-    completedSerial = serial;
     TakeCompletion(call, {.status = result, .buffer = nullptr});
 }
 
@@ -59,7 +60,7 @@ void R::NoteDisplacedOperation() noexcept {
         return;
     }
     ++displacedCompletions;
-    if (callOnStack != 0 && callOnStack == callSerial && completedSerial != callSerial) {
+    if (callOnStack != 0 && callOnStack == callSerial) {
         displacedOnStack = callOnStack;
         owedUpToDisplacedOnStack = displacedCompletions;
         callOnStack = 0;
@@ -80,10 +81,9 @@ bool R::DisplacedCompletion() noexcept {
     return true;
 }
 
-// Another file object, or none, owes this component nothing, and a call made
-// on the one given back is no longer settled here.
+// Another file object, or none, owes this component nothing of what the
+// one given back was asked.
 void R::ForgetOwedCompletions() noexcept {
-    completedSerial = callSerial;
     displacedCompletions = 0;
     displacedOnStack = 0;
     owedUpToDisplacedOnStack = 0;

@@ -78,9 +78,6 @@ constexpr bool R::OneRowEach() noexcept {
         if (!GuardHolds(row.guard, args) || !ServicesHeld(row.needs)) {
             return rma::PNR_UNEXPECTED;
         }
-        if (event == Event::InitDone || event == Event::SeekDone || event == Event::ReadDone) {
-            completedSerial = callSerial;  // the operation the state waits for is done
-        }
         (this->*(row.step))(args);
         return rma::PNR_OK;
     }

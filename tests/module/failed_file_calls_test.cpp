@@ -298,5 +298,99 @@ TEST(FailedFileCalls, AReadDisplacedBeforeItsCallReturnsIsOwedOnlyWhenTheCallToo
     }
 }
 
+// A file object, deferred otherwise, whose n-th Read completes inside the
+// call and then returns a failure all the same. The work of that
+// completion starts the next file call, still outstanding when the Read
+// returns: the failure belongs to a call whose completion has been taken,
+// not to the one the reader now waits for.
+class CompletingThenFailingRead final : public host::HostObject<rma::IRMAFileObject, rma::IID_IUnknown> {
+public:
+    static constexpr host::Kind kKind = host::Kind::FileObject;
+
+    CompletingThenFailingRead(host::MemoryFileObject& inner, unsigned nthRead)
+        : inner_(inner), nthRead_(nthRead) {}
+
+    rma::PN_RESULT RMA_STDCALL Init(rma::UINT32 flags, rma::IRMAFileResponse* response) override {
+        return inner_.Init(flags, response);
+    }
+    rma::PN_RESULT RMA_STDCALL Close() override { return inner_.Close(); }
+    rma::PN_RESULT RMA_STDCALL Seek(rma::UINT32 offset, rma::BOOL relative) override {
+        return deferred([&] { return inner_.Seek(offset, relative); });
+    }
+    rma::PN_RESULT RMA_STDCALL Read(rma::UINT32 count) override {
+        if (++reads_ != nthRead_) {
+            return deferred([&] { return inner_.Read(count); });
+        }
+        inner_.setMode(Mode::Immediate);
+        inner_.Read(count);
+        inner_.setMode(Mode::Deferred);
+        return rma::PNR_INVALID_FILE;
+    }
+
+private:
+    // Every other call is queued, the ones made inside the n-th Read too.
+    template <class Call>
+    rma::PN_RESULT deferred(Call call) {
+        const Mode mode = inner_.mode();
+        inner_.setMode(Mode::Deferred);
+        const rma::PN_RESULT result = call();
+        inner_.setMode(mode);
+        return result;
+    }
+
+    host::MemoryFileObject& inner_;
+    unsigned nthRead_;
+    unsigned reads_ = 0;
+};
+
+TEST(FailedFileCalls, AFailureReturnedAfterTheCompletionCameIsNotTakenForTheNextCall) {
+    constexpr unsigned kIndexChunkRead = 3;  // after 88 and 1960; the index body read follows it
+    const struct {
+        const char* name;
+        unsigned nthRead;
+        bool nextPacketFromInside;  // the host asks for the next packet inside PacketReady
+    } cases[] = {
+        {"the index chunk read, followed by the index body read", kIndexChunkRead, false},
+        {"a frame read, followed by the next frame's from inside PacketReady", kFirstFrameRead, true},
+    };
+    for (const auto& [name, nthRead, nextPacketFromInside] : cases) {
+        SCOPED_TRACE(name);
+        ComponentUnderTest c(tenFrames(), {.mode = Mode::Deferred});
+        auto& ledger = c.host.ledger();
+        auto file = rma::RefPtr<CompletingThenFailingRead>::adopt(ledger.make<CompletingThenFailingRead>(
+            host::Origin::Host, "completing file", c.host.file(), nthRead));
+        bool askedInside = false;
+        c.host.response().onAnswer = [&](const Event& event) {
+            if (nextPacketFromInside && event.kind == EventKind::PacketReady && !askedInside) {
+                askedInside = true;
+                EXPECT_EQ(c.format->GetPacket(0), rma::PNR_OK);
+            }
+        };
+        c.plugin->InitPlugin(c.host.contextUnknown());
+        c.format->InitFileFormat(nullptr, c.host.formatResponse(), file.get());
+        c.host.file().pumpAll();
+        c.format->GetFileHeader();
+        c.host.file().pumpAll();
+        c.format->GetStreamHeader(0);
+        c.host.file().pumpAll();
+        ASSERT_EQ(c.events().back().kind, EventKind::StreamHeaderReady);
+        EXPECT_EQ(c.events().back().status, rma::PNR_OK);
+        EXPECT_TRUE(c.holdsIndex());
+
+        const std::size_t played = c.events().size();
+        c.playToEnd();
+        c.host.response().onAnswer = nullptr;
+        EXPECT_TRUE(c.reports().empty()) << c.reports().front();
+        EXPECT_EQ(kindsFrom(c.events(), played).back(), EventKind::StreamDone);
+        expectFramesFrom(c, played, 0, 10);
+
+        c.host.file().discardPending();
+        ASSERT_EQ(c.unknown->Release(), 0u);
+        c.unknown = nullptr;
+        file.reset();
+        EXPECT_EQ(c.finish(), "");
+    }
+}
+
 }  // namespace
 }  // namespace zevr::test

@@ -54,6 +54,27 @@ TEST(Identity, RefusedInterfaceStoresNullAndKeepsTheCount) {
     EXPECT_EQ(c.finish(), "");
 }
 
+// Identifiers are compared over all 16 bytes: each of the four offered,
+// with any one byte changed, is refused like any other identifier.
+TEST(Identity, AnIdentifierDifferingInAnyOneByteIsRefused) {
+    ComponentUnderTest c(writer::RecordingPlan{});
+    const rma::GUID offered[] = {rma::IID_IUnknown, rma::IID_IRMAPlugin, rma::IID_IRMAFileResponse,
+                                 rma::IID_IRMAFileFormatObject};
+    for (const rma::GUID& iid : offered) {
+        for (std::size_t byte = 0; byte < sizeof(rma::GUID); ++byte) {
+            SCOPED_TRACE("byte " + std::to_string(byte));
+            rma::GUID changed = iid;
+            reinterpret_cast<unsigned char*>(&changed)[byte] ^= 0x01;
+            void* object = &c;
+            EXPECT_EQ(c.unknown->QueryInterface(changed, &object), rma::PNR_NOINTERFACE);
+            EXPECT_EQ(object, nullptr);
+        }
+    }
+    EXPECT_EQ(c.unknown->AddRef(), 2u);
+    EXPECT_EQ(c.unknown->Release(), 1u);
+    EXPECT_EQ(c.finish(), "");
+}
+
 TEST(Lifetime, CreatedAndReleasedOnceIsDestroyedWithoutClose) {
     rma::IUnknown* unknown = nullptr;
     ASSERT_EQ(RMACreateInstance(&unknown), rma::PNR_OK);
