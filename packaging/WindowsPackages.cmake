@@ -19,6 +19,20 @@ if(ZEVR_SHIPS_MUX)
     set(with_mux -DWITH_MUX)
 endif()
 
+# The docs' names for the installer, which installs and uninstalls each by
+# name, so that the uninstaller never deletes a file it did not bring.
+set(docs_nsh ${CMAKE_CURRENT_BINARY_DIR}/docs_files.nsh)
+set(docs_install "!macro ZEVR_DOCS_INSTALL\n")
+set(docs_delete "!macro ZEVR_DOCS_DELETE\n")
+foreach(doc ${docs})
+    get_filename_component(name ${doc} NAME)
+    string(APPEND docs_install "  File \"\${STAGE}/docs/${name}\"\n")
+    string(APPEND docs_delete "  Delete \"$INSTDIR\\docs\\${name}\"\n")
+endforeach()
+string(APPEND docs_install "!macroend\n")
+string(APPEND docs_delete "!macroend\n")
+file(CONFIGURE OUTPUT ${docs_nsh} CONTENT "${docs_install}${docs_delete}" @ONLY)
+
 add_custom_command(OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${stage} --strip
@@ -27,7 +41,7 @@ add_custom_command(OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${ZEVR_PACKAGE_BASENAME}
     WORKING_DIRECTORY ${stage_root}
     DEPENDS ${shipped} ${PROJECT_SOURCE_DIR}/samples/sample.zevr ${PROJECT_SOURCE_DIR}/README.md
-            ${PROJECT_SOURCE_DIR}/LICENSE
+            ${PROJECT_SOURCE_DIR}/LICENSE ${docs}
     COMMENT "Writing ${ZEVR_PACKAGE_BASENAME}.zip"
     VERBATIM)
 set(outputs ${zip})
@@ -35,9 +49,9 @@ set(outputs ${zip})
 find_program(ZEVR_MAKENSIS makensis)
 if(ZEVR_MAKENSIS)
     add_custom_command(OUTPUT ${setup}
-        COMMAND ${ZEVR_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage} -DOUTFILE=${setup} ${with_mux}
-                ${CMAKE_CURRENT_SOURCE_DIR}/windows/zevr.nsi
-        DEPENDS ${zip} ${CMAKE_CURRENT_SOURCE_DIR}/windows/zevr.nsi
+        COMMAND ${ZEVR_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage} -DOUTFILE=${setup}
+                -DDOCS_NSH=${docs_nsh} ${with_mux} ${CMAKE_CURRENT_SOURCE_DIR}/windows/zevr.nsi
+        DEPENDS ${zip} ${CMAKE_CURRENT_SOURCE_DIR}/windows/zevr.nsi ${docs_nsh}
         COMMENT "Writing ${ZEVR_PACKAGE_BASENAME}-setup.exe"
         VERBATIM)
     list(APPEND outputs ${setup})

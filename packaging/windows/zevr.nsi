@@ -1,8 +1,10 @@
 ; The Windows installer of the Zevrolan tools: zevr-play.exe, zevr-mux.exe
-; (when the build has it), zevrff.dll, the sample recording, README and
-; licence, into one folder, and on request a copy of zevrff.dll in a
-; RealSystem host's plug-in folder. Built by the windows-packages target:
-;   makensis -DVERSION=1.0.0 -DSTAGE=<install folder> -DOUTFILE=<setup.exe> [-DWITH_MUX] zevr.nsi
+; (when the build has it), zevrff.dll, the sample recording, README, the
+; manuals in docs\ and licence, into one folder, and on request a copy of
+; zevrff.dll in a RealSystem host's plug-in folder. Built by the
+; windows-packages target, which writes DOCS_NSH with the docs' names:
+;   makensis -DVERSION=1.0.0 -DSTAGE=<install folder> -DOUTFILE=<setup.exe> -DDOCS_NSH=<docs_files.nsh>
+;            [-DWITH_MUX] zevr.nsi
 ;
 ; Silent use:
 ;   zevr-1.0.0-win32-setup.exe /S [/PLUGINDIR=C:\path\to\Plugins] [/D=C:\install\folder]
@@ -17,9 +19,10 @@ SetCompressor /SOLID lzma
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 
-!ifndef VERSION | STAGE | OUTFILE
-  !error "VERSION, STAGE and OUTFILE must be defined"
+!ifndef VERSION | STAGE | OUTFILE | DOCS_NSH
+  !error "VERSION, STAGE, OUTFILE and DOCS_NSH must be defined"
 !endif
+!include "${DOCS_NSH}"
 
 !define PRODUCT "Zevrolan"
 !define COMPANY "Zevrolan Systems"
@@ -121,6 +124,9 @@ Section "Zevrolan tools"
   File "${STAGE}/sample.zevr"
   File "${STAGE}/README.md"
   File "${STAGE}/LICENSE"
+  SetOutPath "$INSTDIR\docs"
+  !insertmacro ZEVR_DOCS_INSTALL
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
@@ -165,6 +171,8 @@ Section "Uninstall"
   Delete "$INSTDIR\sample.zevr"
   Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\LICENSE"
+  !insertmacro ZEVR_DOCS_DELETE
+  RMDir "$INSTDIR\docs"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -18,10 +18,22 @@ import pefile
 
 from script_checks import SKIP, check, run
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
+import markdown_links  # noqa: E402
+
 # Without spaces: Wine quotes an argument that has one, and NSIS takes /D=
 # only unquoted, as a Windows command line gives it.
 INSTALL_DIR = r"C:\ZevrolanTest\Zevrolan"
 PLUGIN_DIR = r"C:\RealSystem\Plugins"
+
+
+def files_under(root):
+    """Every file below root, by its path from there with "/"."""
+    found = []
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+    return sorted(found)
 
 
 def version_block(data):
@@ -50,7 +62,9 @@ class Case:
         self.zip = os.path.join(o.packages, base + ".zip")
         self.setup = os.path.join(o.packages, base + "-setup.exe")
         self.programs = ["zevr-play.exe"] + (["zevr-mux.exe"] if o.with_mux else [])
-        self.shipped = sorted(self.programs + ["zevrff.dll", "sample.zevr", "README.md", "LICENSE"])
+        docs = ["docs/" + name for name in os.listdir(os.path.join(o.source, "docs"))
+                if name.endswith(".md") or name.endswith(".png")]
+        self.shipped = sorted(self.programs + ["zevrff.dll", "sample.zevr", "README.md", "LICENSE"] + docs)
         self.linux_play = os.path.join(o.linux_build, "bin", "zevr-play")
         self.linux_mux = os.path.join(o.linux_build, "bin", "zevr-mux")
 
@@ -86,7 +100,7 @@ class Case:
         check(strings.get("FileDescription"), "%s: no FileDescription" % name)
 
     def check_source_copy(self, name, data):
-        source = {"sample.zevr": "samples/sample.zevr", "README.md": "README.md", "LICENSE": "LICENSE"}[name]
+        source = {"sample.zevr": "samples/sample.zevr"}.get(name, name)
         with open(os.path.join(self.o.source, source), "rb") as f:
             check(data == f.read(), "%s differs from %s" % (name, source))
 
@@ -96,8 +110,10 @@ class Case:
             shutil.rmtree(self.prefix)
         self.wine(self.setup, "/S", *options, "/D=" + INSTALL_DIR)
         folder = self.unix(INSTALL_DIR)
-        found = sorted(os.listdir(folder))
+        found = files_under(folder)
         check(found == sorted(self.shipped + ["Uninstall.exe"]), "installed: %s" % found)
+        broken = markdown_links.broken_links(folder)
+        check(not broken, "links of the installed docs that lead nowhere:\n" + "\n".join(broken))
         for name in self.shipped:
             with open(os.path.join(folder, name), "rb") as f:
                 data = f.read()
