@@ -17,6 +17,7 @@ gstreamer1.0-tools
 gstreamer1.0-plugins-base
 gstreamer1.0-plugins-good
 mencoder
+mjpegtools
 time
 valgrind
 libavcodec-dev

@@ -154,6 +154,107 @@ TEST(CutInput, WarnsWithTheEndAndTheFramesKeptOrRefusesUnderStrict) {
               "input is cut short at byte 5000: the RIFF chunk runs to byte 4294967303");
 }
 
+TEST(UnfinishedInput, WarnsLikeACutAndIsRefusedUnderStrict) {
+    AviStructure avi;
+    avi.unfinished = "the RIFF chunk gives a size of 0 bytes";
+    FrameTable table;
+    table.frames.resize(129);
+    EXPECT_EQ(
+        cutWarning(avi, table, 90000, 0),
+        "the input was never finished (the RIFF chunk gives a size of 0 bytes): converting the 129 whole "
+        "frames (the headers announce no frame count)");
+    EXPECT_EQ(cutRefusal(avi, table, 90000),
+              "the input was never finished: the RIFF chunk gives a size of 0 bytes");
+    avi.cut = InputCut{"the \"00dc\" chunk at byte 800", 900};
+    EXPECT_EQ(cutRefusal(avi, table, 850),
+              "input is cut short at byte 850: the \"00dc\" chunk at byte 800 runs to byte 900")
+        << "a cut is the first thing to hear about";
+}
+
+std::vector<SourceFrame> framesWithKeys(std::initializer_list<bool> keys) {
+    std::vector<SourceFrame> frames;
+    for (const bool key : keys) frames.push_back({0, 10, key});
+    return frames;
+}
+
+TEST(IndexKeyFlags, AnIndexMarkingNoFrameButTheFirstCarriesNone) {
+    EXPECT_FALSE(carriesKeyFlags(framesWithKeys({false, false, false})));
+    EXPECT_FALSE(carriesKeyFlags(framesWithKeys({true, false, false})));
+    EXPECT_TRUE(carriesKeyFlags(framesWithKeys({true, false, true})));
+    EXPECT_TRUE(carriesKeyFlags(framesWithKeys({false, true})));
+    EXPECT_TRUE(carriesKeyFlags(framesWithKeys({true}))) << "one frame: nothing to tell";
+    EXPECT_TRUE(carriesKeyFlags({}));
+}
+
+TEST(IndexKeyFlags, DecideWhetherTheFramesDataAreRead) {
+    FrameTable indexed;
+    indexed.source = FrameSource::Idx1;
+    indexed.frames = framesWithKeys({true, false, false});
+    std::vector<std::string> notes;
+    EXPECT_TRUE(keysFromContent(indexed, KeyFrameTest::EveryFrame, notes)) << "an intra-only codec";
+    EXPECT_TRUE(notes.empty());
+    EXPECT_TRUE(keysFromContent(indexed, KeyFrameTest::IntraVop, notes));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("the index marks no frame after the first as a key frame"), std::string::npos);
+
+    notes.clear();
+    indexed.frames = framesWithKeys({true, false, true});
+    EXPECT_FALSE(keysFromContent(indexed, KeyFrameTest::IdrSlice, notes));
+    EXPECT_TRUE(keysFromContent(indexed, KeyFrameTest::EveryFrame, notes));
+    FrameTable walked;
+    walked.frames = framesWithKeys({true, false});
+    EXPECT_TRUE(keysFromContent(walked, KeyFrameTest::IntraVop, notes));
+    EXPECT_TRUE(notes.empty()) << "no index: nothing to say about its flags";
+}
+
+StreamEntry streamWithCodec(const char* code, std::vector<std::uint8_t> codecData = {}) {
+    StreamEntry stream;
+    stream.format.assign(40, 0);
+    for (std::size_t i = 0; i < 4; ++i) stream.format[16 + i] = static_cast<std::uint8_t>(code[i]);
+    stream.format.insert(stream.format.end(), codecData.begin(), codecData.end());
+    return stream;
+}
+
+TEST(PictureSizeFromFrame, ReadsTheCodecsHeaderInTheFrameOrItsCodecData) {
+    // ffmpeg's MPEG-4 video object layer of a 100x60 picture, and libx264's
+    // sequence parameter set of the same picture (112x64 cropped).
+    const std::vector<std::uint8_t> vol{0,    0,    1,    0x20, 0x00, 0xC4, 0x8D, 0x88,
+                                        0x00, 0xCD, 0x03, 0x24, 0x07, 0x94, 0x43};
+    const std::vector<std::uint8_t> sps{0x67, 0x64, 0x00, 0x0A, 0xAC, 0xD9, 0x47, 0x27, 0x9E,
+                                        0xF0, 0x11, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00,
+                                        0x03, 0x00, 0x32, 0x0F, 0x12, 0x25, 0x96};
+    const auto found = pictureSizeFromFrame(streamWithCodec("XVID"), vol);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->size, (PictureSize{100, 60}));
+    EXPECT_EQ(found->header, "MPEG-4 video object layer header");
+    EXPECT_EQ(
+        pictureSizeFromFrame(streamWithCodec("FMP4", vol), std::vector<std::uint8_t>{0, 0, 1, 0xB6, 0})->size,
+        (PictureSize{100, 60}))
+        << "the layer header in the format's codec data";
+
+    std::vector<std::uint8_t> annexB{0, 0, 0, 1};
+    annexB.insert(annexB.end(), sps.begin(), sps.end());
+    EXPECT_EQ(pictureSizeFromFrame(streamWithCodec("H264"), annexB)->size, (PictureSize{100, 60}));
+    std::vector<std::uint8_t> avcC{1, 0x64, 0, 0x0A, 0xFF, 0xE1, 0, static_cast<std::uint8_t>(sps.size())};
+    avcC.insert(avcC.end(), sps.begin(), sps.end());
+    const std::vector<std::uint8_t> idrOnly{0, 0, 0, 2, 0x65, 0x88};
+    EXPECT_EQ(pictureSizeFromFrame(streamWithCodec("AVC1", avcC), idrOnly)->size, (PictureSize{100, 60}))
+        << "the parameter set in the avcC record";
+
+    const std::vector<std::uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00,
+                                         0x3C, 0x00, 0x64, 0x01, 0x01, 0x11, 0x00};
+    EXPECT_EQ(pictureSizeFromFrame(streamWithCodec("MJPG"), jpeg)->header, "JPEG frame header");
+    EXPECT_FALSE(pictureSizeFromFrame(streamWithCodec("MP42"), vol)) << "a codec whose headers are not read";
+    EXPECT_FALSE(pictureSizeFromFrame(streamWithCodec("H264"), vol));
+}
+
+TEST(PictureSizeFromFrame, IsWrittenIntoTheFormat) {
+    const auto format = formatWithPictureSize(std::vector<std::uint8_t>(40, 0), PictureSize{0x0102, 0x0304});
+    EXPECT_EQ(decodePictureSize(format), (std::pair<std::uint32_t, std::uint32_t>{0x0102, 0x0304}));
+    EXPECT_EQ(formatWithPictureSize(std::vector<std::uint8_t>(6, 0), PictureSize{1, 1}).size(), 6u)
+        << "a format too short to hold the size is left alone";
+}
+
 TEST(StreamHeaderCorrection, SetsLengthAndClearsStartAndInitialFrames) {
     std::vector<std::uint8_t> header(56, 0xEE);
     const auto corrected = correctedStreamHeader(header, 0x01020304);

@@ -98,6 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
         NalCase{"prefixed_zero_length", {0, 0, 0, 0, 0x65}, NalFraming::lengthPrefixed(4), false},
         // "AVC1" streams whose data are Annex B all the same
         NalCase{"prefixed_but_start_codes", {0, 0, 0, 1, 0x65, 0x88}, NalFraming::lengthPrefixed(4), true},
+        // 4-byte start codes ahead of SPS, PPS and IDR: read as lengths, the first would run past the end
+        NalCase{"prefixed_but_4_byte_start_codes",
+                {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65, 0x88},
+                NalFraming::lengthPrefixed(4),
+                true},
+        NalCase{"prefixed_but_4_byte_start_codes_non_idr",
+                {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x41, 0x9A},
+                NalFraming::lengthPrefixed(4),
+                false},
         NalCase{"empty", {}, NalFraming::lengthPrefixed(4), false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

@@ -294,20 +294,117 @@ def headers_from_chosen_stream(c):
 def gstreamer(c, name, *pipeline, into_pipe=False):
     """An AVI file from GStreamer's avimux, into a file or, like a live capture, into a pipe."""
     out = c.path(name)
-    sink = ["fdsink"] if into_pipe else ["filesink", f"location={out}"]
-    with open(out, "wb") if into_pipe else open(os.devnull, "wb") as f:
-        c.tool("gst-launch-1.0", "-q", *pipeline, "!", *sink, stdout=f)
+    if not into_pipe:
+        c.tool("gst-launch-1.0", "-q", *pipeline, "!", "filesink", f"location={out}")
+        return out
+    # A real pipe, which fdsink cannot seek back into (a file given as its standard output it could).
+    made = subprocess.run(["gst-launch-1.0", "-q", *pipeline, "!", "fdsink"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL)
+    expect(made.returncode in (0, 1) and len(made.stdout) > 1000, f"gst-launch-1.0 exited {made.returncode}")
+    with open(out, "wb") as f:
+        f.write(made.stdout)
     return out
 
 
-def gstreamer_into_pipe(c):
-    # Into a pipe avimux cannot go back to fix its header sizes.
+def avimux_into_pipe(c):
     source = gstreamer(c, "in.avi", "videotestsrc", "num-buffers=24", "!",
                        "video/x-raw,width=96,height=64,framerate=12/1", "!", "jpegenc", "!", "avimux",
                        into_pipe=True)
-    recording, _ = c.converts(source)
+    with open(source, "rb") as f:
+        data = f.read()
+    movi = data.find(b"movi") - 8
+    riff_size, movi_size = (int.from_bytes(data[at:at + 4], "little") for at in (4, movi + 4))
+    expect(riff_size < data.find(b"idx1") and movi_size == 4, f"RIFF size {riff_size}, movi size {movi_size}")
+    return source, movi
+
+
+def gstreamer_into_pipe(c):
+    # Into a pipe avimux cannot go back to fix its sizes: RIFF 784 and movi 4, the index behind both.
+    source, movi = avimux_into_pipe(c)
+    recording, result = c.converts(source)
     expect(len(recording["frames"]) == 24 and all(f["key"] for f in recording["frames"]),
            f"{len(recording['frames'])} frames")
+    expect(f'warning: the input was never finished (the "movi" list at byte {movi} gives a size of 4 bytes, less '
+           "than it holds): converting the 24 whole frames" in result.stderr, result.stderr)
+    expect("no index" not in result.stderr, f"the index behind the list was missed: {result.stderr!r}")
+    c.refuses(["--strict", source, c.path("strict.zevr")], "the input was never finished", c.path("strict.zevr"),
+              keep={"out.zevr"})
+
+
+def gstreamer_into_pipe_cut(c):
+    # The same capture cut inside frame 15: the frames before it convert.
+    source, _ = avimux_into_pipe(c)
+    packets = check_recording.ffprobe_packets(source, 0)
+    cut = int(packets[15]["pos"]) + int(packets[15]["size"]) // 2
+    c.tool("truncate", "-s", str(cut), source)
+    recording, result = c.converts(source)
+    expect(len(recording["frames"]) == 15, f"{len(recording['frames'])} frames kept")
+    expect(f"warning: the input is cut short at byte {cut}: converting the 15 whole frames" in result.stderr,
+           result.stderr)
+
+
+def patch_u32(data, offset, value):
+    data[offset:offset + 4] = value.to_bytes(4, "little")
+
+
+def killed_recorder(c):
+    # A recorder killed before it finalised its file: RIFF and movi sizes 0, frame counts 0, no index.
+    # ffmpeg writing into a pipe leaves the same file but for sizes of 0xFFFFFFFF.
+    arguments = FFMPEG_SOURCE + ["-c:v", "mpeg4", "-g", "7"]
+    reference = c.ffmpeg("indexed.avi", *arguments)
+    source = c.ffmpeg_pipe("in.avi", *arguments)
+    data = bytearray(open(source, "rb").read())
+    avih, strh, movi = data.find(b"avih"), data.find(b"strh"), data.find(b"movi") - 8
+    for offset in (4, movi + 4, avih + 8 + 16, strh + 8 + 32):
+        patch_u32(data, offset, 0)
+    with open(source, "wb") as f:
+        f.write(data)
+    expect(len(check_recording.ffprobe_packets(source, 0)) == 50, "ffprobe does not read the 50 frames")
+    recording, result = c.converts(source, key_reference=reference)
+    expect(len(recording["frames"]) == 50, f"{len(recording['frames'])} frames")
+    expect("warning: the input was never finished (the RIFF chunk gives a size of 0 bytes): converting the 50 "
+           "whole frames (the headers announce no frame count)" in result.stderr, result.stderr)
+    c.refuses(["--strict", source, c.path("strict.zevr")],
+              "the input was never finished: the RIFF chunk gives a size of 0 bytes", c.path("strict.zevr"),
+              keep={"out.zevr", "indexed.avi"})
+
+
+def picture_size_from_frames(c):
+    # Headers that give the picture as 0x0: the first frame's JPEG, MPEG-4 or H.264 headers give it.
+    for codec, header in (("mjpeg", "JPEG frame header"), ("mpeg4", "MPEG-4 video object layer header"),
+                          ("h264", "H.264 sequence parameter set")):
+        source = c.ffmpeg(f"{codec}.avi", "-f", "lavfi", "-i", "testsrc=size=100x60:rate=25", "-t", "0.4",
+                          *CODECS[codec])
+        data = bytearray(open(source, "rb").read())
+        avih, strf = data.find(b"avih"), data.find(b"strf")
+        for offset in (avih + 8 + 32, avih + 8 + 36, strf + 8 + 4, strf + 8 + 8):
+            patch_u32(data, offset, 0)
+        with open(source, "wb") as f:
+            f.write(data)
+        recording, result = c.converts(source, name=f"{codec}.zevr")
+        expect((recording["width"], recording["height"]) == (100, 60), f"{codec}: {recording['width']}x"
+               f"{recording['height']}")
+        expect(f"the headers give the picture size as 0×0: taking 100×60 from the first frame's {header}"
+               in result.stderr, result.stderr)
+        os.remove(source)
+        os.remove(c.path(f"{codec}.zevr"))
+    # MS MPEG-4 v2 headers are not read: the recording announces 0x0, and says so.
+    source = c.ffmpeg("msmpeg4.avi", *FFMPEG_SOURCE, "-c:v", "msmpeg4v2")
+    data = bytearray(open(source, "rb").read())
+    for offset in (data.find(b"avih") + 8 + 32, data.find(b"avih") + 8 + 36):
+        patch_u32(data, offset, 0)
+    strf = data.find(b"strf")
+    patch_u32(data, strf + 8 + 4, 0)
+    patch_u32(data, strf + 8 + 8, 0)
+    with open(source, "wb") as f:
+        f.write(data)
+    result = c.run(source, c.path("msmpeg4.zevr"))
+    expect(result.returncode == 0, result.stderr)
+    expect("warning: the headers give the picture size as 0×0 and the first frame does not tell it: the recording "
+           "announces 0×0" in result.stderr, result.stderr)
+    with open(c.path("msmpeg4.zevr"), "rb") as f:
+        header = f.read(72)
+    expect(header[64:72] == bytes(8), "the recording announces a picture size")
 
 
 # Key frames without an index -----------------------------------------------
@@ -353,6 +450,36 @@ def keys_mencoder_unindexed(codec):
         keys = sum(f["key"] for f in recording["frames"])
         expect(1 < keys < 50, f"{keys} key frames of 50")
     return case
+
+
+def keys_mjpegtools(c):
+    # yuv2lav's index marks no key frame: every frame of an intra-only codec is one all the same.
+    frames = subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25", "-frames:v",
+                             "12", "-pix_fmt", "yuv420p", "-f", "yuv4mpegpipe", "-"], capture_output=True,
+                            check=True).stdout
+    source = c.path("in.avi")
+    subprocess.run(["yuv2lav", "-f", "a", "-o", source], input=frames, capture_output=True, check=True)
+    data = open(source, "rb").read()
+    index = data.find(b"idx1")
+    flags = [int.from_bytes(data[at + 4:at + 8], "little") for at in range(index + 8, len(data) - 15, 16)]
+    expect(len(flags) == 12 and not any(flags), f"yuv2lav's index flags {flags}")
+    recording, _ = c.converts(source)
+    expect(all(f["key"] for f in recording["frames"]), "an MJPEG frame is not a key frame")
+
+
+def keys_index_without_flags(c):
+    # An MPEG-4 index whose key flags were left out: the frames' data tell them, as without an index.
+    reference = c.ffmpeg("indexed.avi", *FFMPEG_SOURCE, "-c:v", "mpeg4", "-g", "8")
+    data = bytearray(open(reference, "rb").read())
+    index = data.find(b"idx1")
+    for at in range(index + 8, len(data) - 15, 16):
+        patch_u32(data, at + 4, 0)
+    source = c.path("in.avi")
+    with open(source, "wb") as f:
+        f.write(data)
+    recording, result = c.converts(source, key_reference=reference)
+    expect(sum(f["key"] for f in recording["frames"]) == 7, "key frames not told from the data")
+    expect("the index marks no frame after the first as a key frame" in result.stderr, result.stderr)
 
 
 def keys_unknown_codec(c):
@@ -730,6 +857,11 @@ CASES = {
     "refuse_bad_version": refuse_bad_version,
     "headers_from_chosen_stream": headers_from_chosen_stream,
     "gstreamer_into_pipe": gstreamer_into_pipe,
+    "gstreamer_into_pipe_cut": gstreamer_into_pipe_cut,
+    "killed_recorder": killed_recorder,
+    "picture_size_from_frames": picture_size_from_frames,
+    "keys_mjpegtools": keys_mjpegtools,
+    "keys_index_without_flags": keys_index_without_flags,
     "keys_mpeg4_unindexed": keys_ffmpeg_unindexed("mpeg4"),
     "keys_h264_unindexed": keys_ffmpeg_unindexed("h264"),
     "keys_mjpeg_unindexed": keys_ffmpeg_unindexed("mjpeg"),

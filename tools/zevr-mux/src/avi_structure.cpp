@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bytes.h"
+#include "list_size.h"
 
 namespace zevr::mux {
 
@@ -52,32 +53,103 @@ struct RiffWalk {
     bool haveHeaders = false;
 };
 
+// Where a RIFF chunk's walk ends, and whether its size can be believed.
+struct RiffSpan {
+    std::string what;  // "the RIFF chunk", for messages
+    std::uint32_t size = 0;
+    std::uint64_t end = 0;  // the announced end, or the input's end
+    bool open = false;      // the size was not filled in: the chunk runs to the input's end
+};
+
 void noteCut(AviStructure& avi, std::string what, std::uint64_t neededEnd) {
     if (!avi.cut) avi.cut = InputCut{std::move(what), neededEnd};
 }
 
-// The chunks of one RIFF chunk, from `offset` to `end`. `end` is the input's
-// end when the RIFF chunk runs past it; the walk then stops at the cut.
-Result<Done> walkRiff(InputFile& input, std::uint64_t offset, std::uint64_t end, bool first,
-                      AviStructure& avi, RiffWalk& walk) {
-    while (offset + 8 <= end) {
+void noteUnfinished(AviStructure& avi, std::string what) {
+    if (!avi.unfinished) avi.unfinished = std::move(what);
+}
+
+// A RIFF chunk found to hold more than its size says runs to the input's end.
+void openRiff(RiffSpan& riff, InputFile& input, AviStructure& avi) {
+    if (riff.open) return;
+    noteUnfinished(avi, riff.what + " gives " + announcedSizeText(riff.size) + ", less than it holds");
+    riff.open = true;
+    riff.end = input.size();
+}
+
+// True when the "movi" list's size cannot be believed: not filled in, too
+// small for its type, or followed by a chunk that only a "movi" list holds.
+bool moviSizeUnfinished(InputFile& input, std::uint64_t offset, std::uint32_t size) {
+    if (isUnfilledSize(size) || size < 4) return true;
+    const std::uint64_t next = offset + 8 + size + (size & 1u);
+    std::array<std::uint8_t, 4> id{};
+    return input.readAt(next, id) && isMoviChunk(*fourCCAt(id, 0));
+}
+
+// The chunks of a "movi" list whose size cannot be believed, walked from its
+// type at `typeOffset`: the list ends at the "idx1" index or the RIFF chunk
+// behind its chunks, or at the input's end, which may cut its last chunk.
+MoviList walkOpenMovi(InputFile& input, std::uint64_t typeOffset, AviStructure& avi) {
+    std::uint64_t offset = typeOffset + 4;
+    while (offset < input.size()) {
+        std::array<std::uint8_t, 8> raw{};
+        if (!input.readAt(offset, raw)) {
+            noteCut(avi, "a chunk header at byte " + std::to_string(offset), offset + 8);
+            return {typeOffset, input.size(), true};
+        }
+        const FourCC id = *fourCCAt(raw, 0);
+        if (id == FourCC("idx1") || id == FourCC("RIFF")) return {typeOffset, offset, false};
+        if (id == FourCC("LIST")) {
+            offset += 12;  // the chunks of a "rec " list follow in line
+            continue;
+        }
+        const std::uint64_t bodyEnd = offset + 8 + *u32At(raw, 4);
+        if (bodyEnd > input.size()) {
+            noteCut(avi, chunkName(id, offset), bodyEnd);
+            return {typeOffset, input.size(), true};
+        }
+        offset = bodyEnd + (*u32At(raw, 4) & 1u);
+    }
+    return {typeOffset, input.size(), false};
+}
+
+// The chunks of one RIFF chunk, from `offset` to the span's end. The walk
+// stops at a cut; a RIFF chunk whose size is smaller than what it holds is
+// walked to the input's end.
+Result<Done> walkRiff(InputFile& input, std::uint64_t offset, RiffSpan& riff, bool first, AviStructure& avi,
+                      RiffWalk& walk) {
+    while (offset + 8 <= riff.end) {
         std::array<std::uint8_t, 8> raw{};
         if (!input.readAt(offset, raw)) {
             return Failure{"cannot read the chunk header at byte " + std::to_string(offset)};
         }
         const FourCC id = *fourCCAt(raw, 0);
-        const std::uint64_t bodyEnd = offset + 8 + *u32At(raw, 4);
+        const std::uint32_t size = *u32At(raw, 4);
+        const std::uint64_t bodyEnd = offset + 8 + size;
         const bool isMovi = id == FourCC("LIST") && fits(input.size(), offset + 8, 4) && [&] {
             std::array<std::uint8_t, 4> type{};
             return input.readAt(offset + 8, type) && fourCCAt(type, 0) == FourCC("movi");
         }();
+        if (isMovi && (bodyEnd > input.size() || moviSizeUnfinished(input, offset, size))) {
+            if (bodyEnd <= input.size() || isUnfilledSize(size)) {
+                noteUnfinished(avi, "the \"movi\" list at byte " + std::to_string(offset) + " gives " +
+                                        announcedSizeText(size) + ", less than it holds");
+            } else {
+                noteCut(avi, chunkName(id, offset), bodyEnd);
+            }
+            const MoviList movi = walkOpenMovi(input, offset + 8, avi);
+            avi.moviLists.push_back(movi);
+            if (movi.cut) return Done{};
+            if (movi.end > riff.end) openRiff(riff, input, avi);
+            offset = movi.end;
+            continue;
+        }
         if (bodyEnd > input.size()) {
             noteCut(avi, chunkName(id, offset), bodyEnd);
-            // Only the frames can be taken from a chunk that the end cuts.
-            if (isMovi) avi.moviLists.push_back({offset + 8, input.size(), true});
             return Done{};
         }
-        auto chunk = readChunkHeader(input, offset, end);
+        if (bodyEnd > riff.end) openRiff(riff, input, avi);
+        auto chunk = readChunkHeader(input, offset, riff.end);
         if (!chunk) return Failure{chunk.error()};
         if (chunk->id == FourCC("LIST")) {
             auto type = readListType(input, offset, *chunk);
@@ -107,13 +179,21 @@ Result<Done> walkRiff(InputFile& input, std::uint64_t offset, std::uint64_t end,
     return Done{};
 }
 
-// The end of a RIFF chunk whose header is `head`, at most the input's end.
-std::uint64_t riffEndWithin(InputFile& input, std::uint64_t offset, const std::array<std::uint8_t, 12>& head,
-                            const std::string& what, AviStructure& avi) {
-    const std::uint64_t riffEnd = offset + 8 + std::uint64_t{*u32At(head, 4)};
-    if (riffEnd <= input.size()) return riffEnd;
-    noteCut(avi, what, riffEnd);
-    return input.size();
+// The span of a RIFF chunk whose header is `head`: its announced end, or the
+// input's end when its size was never filled in or reaches past the input.
+RiffSpan riffSpanOf(InputFile& input, std::uint64_t offset, const std::array<std::uint8_t, 12>& head,
+                    std::string what, AviStructure& avi) {
+    RiffSpan riff{std::move(what), *u32At(head, 4), 0, false};
+    riff.end = offset + 8 + std::uint64_t{riff.size};
+    if (isUnfilledSize(riff.size)) {
+        noteUnfinished(avi, riff.what + " gives " + announcedSizeText(riff.size));
+        riff.open = true;
+        riff.end = input.size();
+    } else if (riff.end > input.size()) {
+        noteCut(avi, riff.what, riff.end);
+        riff.end = input.size();
+    }
+    return riff;
 }
 
 }  // namespace
@@ -126,21 +206,21 @@ Result<AviStructure> scanAvi(InputFile& input) {
     }
     AviStructure avi;
     RiffWalk walk;
-    std::uint64_t riffEnd = riffEndWithin(input, 0, head, "the RIFF chunk", avi);
-    if (auto done = walkRiff(input, 12, riffEnd, true, avi, walk); !done) return Failure{done.error()};
+    RiffSpan riff = riffSpanOf(input, 0, head, "the RIFF chunk", avi);
+    if (auto done = walkRiff(input, 12, riff, true, avi, walk); !done) return Failure{done.error()};
 
     // OpenDML continuations: further RIFF chunks of form "AVIX".
-    std::uint64_t offset = riffEnd + (riffEnd & 1u);
+    std::uint64_t offset = riff.end + (riff.end & 1u);
     while (!avi.cut && offset + 12 <= input.size()) {
         if (!input.readAt(offset, head) || fourCCAt(head, 0) != FourCC("RIFF") ||
             fourCCAt(head, 8) != FourCC("AVIX")) {
             break;
         }
-        riffEnd = riffEndWithin(input, offset, head, "the AVIX chunk at byte " + std::to_string(offset), avi);
-        if (auto done = walkRiff(input, offset + 12, riffEnd, false, avi, walk); !done)
+        riff = riffSpanOf(input, offset, head, "the AVIX chunk at byte " + std::to_string(offset), avi);
+        if (auto done = walkRiff(input, offset + 12, riff, false, avi, walk); !done)
             return Failure{done.error()};
         avi.hasContinuations = true;
-        offset = riffEnd + (riffEnd & 1u);
+        offset = riff.end + (riff.end & 1u);
     }
 
     if (!walk.haveHeaders) {

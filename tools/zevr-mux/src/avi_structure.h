@@ -34,10 +34,15 @@ struct AviStructure {
     bool hasIdx1 = false;
     bool hasContinuations = false;  // "AVIX" RIFF chunks follow the first
     std::optional<InputCut> cut;    // set when the input ends inside its chunks
+    // Set when a writer never filled in a list's size, so the list was taken
+    // to run to the end of the input: which list, and what its size said.
+    std::optional<std::string> unfinished;
 };
 
 // An input cut short is scanned up to its end; the cut is recorded, and only a
-// header list that the end cuts is refused.
+// header list that the end cuts is refused. A RIFF chunk or "movi" list whose
+// size is 0, 0xFFFFFFFF, smaller than what it holds or past the input's end
+// runs to the end of the input (a "movi" list to the index behind its chunks).
 Result<AviStructure> scanAvi(InputFile& input);
 
 struct ChunkHeader {

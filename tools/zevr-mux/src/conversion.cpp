@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include <algorithm>
 #include <array>
 
 #include "chunk_id.h"
@@ -39,6 +40,44 @@ std::pair<std::uint32_t, std::uint32_t> pictureSizeOf(const AviMainHeader& main,
     return {main.width, main.height};
 }
 
+std::optional<FoundPictureSize> pictureSizeFromFrame(const StreamEntry& stream, Bytes firstFrame) {
+    if (const auto size = jpegPictureSize(firstFrame)) return FoundPictureSize{*size, "JPEG frame header"};
+    // Codec data behind the 40-byte BITMAPINFOHEADER: MPEG-4 headers, or an avcC record.
+    const Bytes format(stream.format);
+    const Bytes codecData = format.size() > 40 ? format.subspan(40) : Bytes{};
+    switch (keyFrameTestOf(codecOf(stream))) {
+        case KeyFrameTest::IntraVop:
+            for (const Bytes data : {firstFrame, codecData}) {
+                if (const auto size = mpeg4PictureSize(data))
+                    return FoundPictureSize{*size, "MPEG-4 video object layer header"};
+            }
+            break;
+        case KeyFrameTest::IdrSlice: {
+            // avcC: six bytes, then each sequence parameter set behind a 2-byte length.
+            const std::optional<PictureSize> sizes[] = {
+                h264PictureSize(firstFrame, nalFramingOf(format)),
+                codecData.size() > 6 ? h264PictureSize(codecData.subspan(6), NalFraming::lengthPrefixed(2))
+                                     : std::nullopt};
+            for (const auto& size : sizes) {
+                if (size) return FoundPictureSize{*size, "H.264 sequence parameter set"};
+            }
+            break;
+        }
+        default: break;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> formatWithPictureSize(std::vector<std::uint8_t> format, PictureSize size) {
+    const auto put = [&format](std::size_t offset, std::uint32_t value) {
+        if (!fits(format.size(), offset, 4)) return;
+        for (std::size_t i = 0; i < 4; ++i) format[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(4, size.width);   // biWidth
+    put(8, size.height);  // biHeight: a positive height, as the bottom-up default
+    return format;
+}
+
 std::uint32_t announcedFrames(const AviMainHeader& main, const AviStreamHeader& stream) {
     // A writer that never finished leaves the main count at 0 and the stream's
     // at whatever stood in for it.
@@ -54,18 +93,29 @@ std::optional<std::string> cutRefusal(const AviStructure& avi, const FrameTable&
                (table.framesPastEnd == 1 ? "" : "s") + " past the end of the input at byte " +
                std::to_string(inputSize);
     }
+    if (avi.unfinished) return "the input was never finished: " + *avi.unfinished;
     return std::nullopt;
 }
 
 std::optional<std::string> cutWarning(const AviStructure& avi, const FrameTable& table,
                                       std::uint64_t inputSize, std::uint32_t announced) {
-    if (!avi.cut && table.framesPastEnd == 0) return std::nullopt;
-    std::string text =
-        avi.cut ? "the input is cut short at byte " + std::to_string(inputSize)
-                : "the index points past the end of the input at byte " + std::to_string(inputSize);
+    std::string text;
+    if (avi.cut) {
+        text = "the input is cut short at byte " + std::to_string(inputSize);
+    } else if (table.framesPastEnd != 0) {
+        text = "the index points past the end of the input at byte " + std::to_string(inputSize);
+    } else if (avi.unfinished) {
+        text = "the input was never finished (" + *avi.unfinished + ")";
+    } else {
+        return std::nullopt;
+    }
     const std::size_t kept = table.frames.size();
     text += ": converting the " + std::to_string(kept) + " whole frame" + (kept == 1 ? "" : "s");
-    if (announced == 0) return text + " (the headers announce no frame count: the file was never finished)";
+    if (announced == 0) {
+        return text + (avi.cut || table.framesPastEnd != 0
+                           ? " (the headers announce no frame count: the file was never finished)"
+                           : " (the headers announce no frame count)");
+    }
     return text + " of the " + std::to_string(announced) + " that the headers announce";
 }
 
@@ -101,6 +151,15 @@ Result<Done> checkFrames(const std::vector<SourceFrame>& frames) {
     return Done{};
 }
 
+bool keysFromContent(const FrameTable& table, KeyFrameTest test, std::vector<std::string>& warnings) {
+    if (test == KeyFrameTest::EveryFrame || table.keysFromContent()) return true;
+    if (carriesKeyFlags(table.frames)) return false;
+    warnings.push_back(
+        "the index marks no frame after the first as a key frame, so it is taken as carrying no "
+        "key flags: the key frames are told from the frames' data");
+    return true;
+}
+
 namespace {
 
 std::string streamTypeName(const StreamEntry& stream) {
@@ -113,6 +172,31 @@ std::string streamTypeName(const StreamEntry& stream) {
     name += stream.header.type.printable();
     name += '"';
     return name;
+}
+
+constexpr std::uint32_t kMostHeaderBytesRead = 1u << 20;
+
+// For headers that announce no picture size: the first frame's own, else a warning.
+void findPictureSize(InputFile& input, const StreamEntry& video, ConversionPlan& plan) {
+    const SourceFrame& first = plan.table.frames.front();
+    std::vector<std::uint8_t> data(std::min(first.length, kMostHeaderBytesRead));
+    if (!input.readAt(first.chunkOffset + 8, data)) data.clear();
+    writer::StreamDescription& description = plan.description;
+    if (const auto found = pictureSizeFromFrame(video, data)) {
+        plan.notes.push_back("the headers give the picture size as " + std::to_string(description.width) +
+                             "×" + std::to_string(description.height) + ": taking " +
+                             std::to_string(found->size.width) + "×" + std::to_string(found->size.height) +
+                             " from the first frame's " + found->header);
+        description.width = found->size.width;
+        description.height = found->size.height;
+        description.streamFormat = formatWithPictureSize(std::move(description.streamFormat), found->size);
+        return;
+    }
+    plan.warnings.push_back("the headers give the picture size as " + std::to_string(description.width) +
+                            "×" + std::to_string(description.height) +
+                            " and the first frame does not tell it: the "
+                            "recording announces " +
+                            std::to_string(description.width) + "×" + std::to_string(description.height));
 }
 
 }  // namespace
@@ -163,8 +247,10 @@ Result<ConversionPlan> planConversion(InputFile& input, const AviStructure& avi,
             return Failure{*refusal + ", before any whole frame"};
         return Failure{"the input holds no frame of stream " + std::to_string(plan.stream)};
     }
-    if (plan.table.keysFromContent()) {
-        plan.keyFrames = KeyFrameJudge::forStream(video);
+    if (description.width == 0 || description.height == 0) findPictureSize(input, video, plan);
+    plan.keyFrames = KeyFrameJudge::forStream(video);
+    plan.keysFromContent = keysFromContent(plan.table, plan.keyFrames.test(), plan.notes);
+    if (plan.keysFromContent) {
         if (plan.keyFrames.test() == KeyFrameTest::FirstFrameOnly) {
             plan.notes.push_back("zevr-mux cannot tell the key frames of " + codecName(codecOf(video)) +
                                  " video without an index: only the first frame is marked as one, so every "
@@ -215,7 +301,7 @@ Result<ConversionSummary> copyFrames(InputFile& input, const ConversionPlan& pla
         }
         const bool uncompressed = chunkKindOf(id) == ChunkKind::UncompressedFrame;
         const bool key =
-            frame.keyFrame || (plan.table.keysFromContent() && plan.keyFrames.isKeyFrame(data, uncompressed));
+            frame.keyFrame || (plan.keysFromContent && plan.keyFrames.isKeyFrame(data, uncompressed));
         if (auto status = writer.addFrame(uncompressed ? "00db" : "00dc", data, key); !status.ok()) {
             return Failure{status.message};
         }

@@ -44,6 +44,12 @@ void markFirstAsKeyFrame(std::vector<SourceFrame>& frames) {
     if (!frames.empty()) frames.front().keyFrame = true;
 }
 
+bool carriesKeyFlags(const std::vector<SourceFrame>& frames) {
+    if (frames.size() < 2) return true;
+    return std::any_of(frames.begin() + 1, frames.end(),
+                       [](const SourceFrame& frame) { return frame.keyFrame; });
+}
+
 namespace {
 
 // True when a frame chunk of `stream` with the listed length lies at the frame's offset.

@@ -39,6 +39,10 @@ Result<std::vector<SourceFrame>> framesFromStandardIndex(const StandardIndex& in
 std::size_t dropFramesPastEnd(std::vector<SourceFrame>& frames, std::uint64_t inputSize);
 // Every seek needs a key frame to land on, so the first frame always is one.
 void markFirstAsKeyFrame(std::vector<SourceFrame>& frames);
+// False for an index that marks no frame but the first as a key frame among
+// several, as writers that leave the key flags out (mjpegtools) give it: such
+// an index carries no key flags at all.
+bool carriesKeyFlags(const std::vector<SourceFrame>& frames);
 
 // The frames of `stream`: from its OpenDML index, else from idx1, else by
 // walking the "movi" lists, which stops at the end of an input cut short.

@@ -44,6 +44,37 @@ bool idrInLengthPrefixed(Bytes frame, std::uint8_t lengthSize) {
     return false;
 }
 
+std::optional<Bytes> nalOfTypeInAnnexB(Bytes frame, std::uint8_t type) {
+    for (std::size_t at = 0; frame.size() >= 4 && at <= frame.size() - 4; ++at) {
+        if (frame[at] != 0 || frame[at + 1] != 0 || frame[at + 2] != 1) continue;
+        const std::size_t begin = at + 3;
+        if ((frame[begin] & kNalTypeMask) != type) {
+            at += 2;
+            continue;
+        }
+        // The unit runs to the next 00 00 00 or 00 00 01, which no unit holds.
+        std::size_t end = begin + 1;
+        while (end + 2 < frame.size() && !(frame[end] == 0 && frame[end + 1] == 0 && frame[end + 2] <= 1))
+            ++end;
+        if (end + 2 >= frame.size()) end = frame.size();
+        return frame.subspan(begin, end - begin);
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> nalOfTypeLengthPrefixed(Bytes frame, std::uint8_t lengthSize, std::uint8_t type) {
+    std::size_t at = 0;
+    while (fits(frame.size(), at, lengthSize + std::uint64_t{1})) {
+        std::uint64_t length = 0;
+        for (std::uint8_t i = 0; i < lengthSize; ++i) length = (length << 8) | frame[at + i];
+        at += lengthSize;
+        if (length == 0 || !fits(frame.size(), at, length)) return std::nullopt;
+        if ((frame[at] & kNalTypeMask) == type) return frame.subspan(at, static_cast<std::size_t>(length));
+        at += static_cast<std::size_t>(length);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 NalFraming nalFramingOf(Bytes bitmapInfo) {
@@ -59,6 +90,15 @@ NalFraming nalFramingOf(Bytes bitmapInfo) {
 bool holdsIdrSlice(Bytes frame, NalFraming framing) {
     if (framing.lengthSize == 0 || startsWithStartCode(frame)) return idrInAnnexB(frame);
     return idrInLengthPrefixed(frame, framing.lengthSize);
+}
+
+}  // namespace zevr::mux
+
+namespace zevr::mux {
+
+std::optional<Bytes> firstNalOfType(Bytes frame, NalFraming framing, std::uint8_t type) {
+    if (framing.lengthSize == 0 || startsWithStartCode(frame)) return nalOfTypeInAnnexB(frame, type);
+    return nalOfTypeLengthPrefixed(frame, framing.lengthSize, type);
 }
 
 }  // namespace zevr::mux

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "bytes.h"
 
@@ -24,5 +25,9 @@ NalFraming nalFramingOf(Bytes bitmapInfo);
 // A frame whose data starts with a start code is read as Annex B whatever the
 // framing says, as some writers label Annex B data "AVC1".
 bool holdsIdrSlice(Bytes frame, NalFraming framing);
+
+// The first NAL unit of `type` (7: a sequence parameter set), header byte
+// included and emulation prevention bytes still in; empty when there is none.
+std::optional<Bytes> firstNalOfType(Bytes frame, NalFraming framing, std::uint8_t type);
 
 }  // namespace zevr::mux
