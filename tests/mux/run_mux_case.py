@@ -10,6 +10,7 @@ with its one-line message, exit status 1 and no file left behind.
 import argparse
 import os
 import pty
+import resource
 import shutil
 import signal
 import socket
@@ -622,6 +623,53 @@ def output_fifo(c):
     c.no_leftovers(keep={"in.avi", "reference.zevr", "pipe"})
 
 
+def output_dash_is_standard_output(c):
+    # "-" is standard output, as in most tools: the recording down the pipe, the result line on stderr.
+    source = small_source(c)
+    expected = reference_bytes(c, source)
+    streamed = subprocess.run([c.mux, source, "-"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    expect(streamed.returncode == 0, streamed.stderr)
+    expect(streamed.stdout == expected, f"{len(streamed.stdout)} bytes on standard output, {len(expected)} in the file")
+    expect(streamed.stderr.decode().endswith(f"-: 25 frames, 25 key frames, 1.000 s, {len(expected)} bytes\n"),
+           streamed.stderr)
+    c.no_leftovers(keep={"in.avi", "reference.zevr"})
+    # Into a file given as standard output, too.
+    with open(c.path("redirected.zevr"), "wb") as f:
+        redirected = subprocess.run([c.mux, source, "-"], stdout=f, stderr=subprocess.PIPE)
+    expect(redirected.returncode == 0 and open(c.path("redirected.zevr"), "rb").read() == expected,
+           redirected.stderr)
+    # A terminal is no place for a recording.
+    terminal, other_end = pty.openpty()
+    on_terminal = subprocess.run([c.mux, source, "-"], stdout=other_end, stderr=subprocess.PIPE, text=True)
+    os.close(other_end)
+    os.close(terminal)
+    expect(on_terminal.returncode == 1 and "standard output is a terminal" in on_terminal.stderr, on_terminal.stderr)
+    c.no_leftovers(keep={"in.avi", "reference.zevr", "redirected.zevr"})
+
+
+def out_of_memory_leaves_nothing(c):
+    # A frame of 30 MB in a run allowed 16 MB of address space: a message, exit status 1, no temporary file.
+    source = c.path("in.avi")
+    with open(source, "wb") as f:
+        f.write(avi_fixture.build([(bytes(30_000_000), True), (bytes(100), False)]))
+    small = c.path("small.avi")
+    with open(small, "wb") as f:
+        f.write(avi_fixture.build(avi_fixture.video_frames(5, 2)))
+    limit = 16 << 20
+
+    def limited(*arguments):
+        return subprocess.run([c.mux, *arguments], capture_output=True, text=True,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    baseline = limited(small, c.path("small.zevr"))
+    if "Sanitizer" in baseline.stderr:
+        raise CaseSkipped("a sanitizer's shadow memory does not fit a limited address space")
+    expect(baseline.returncode == 0, f"a small conversion fails in 16 MB: {baseline.stderr}")
+    result = limited(source, c.path("out.zevr"))
+    expect(result.returncode == 1, f"exit status {result.returncode}: {result.stderr}")
+    expect(result.stderr.strip().splitlines()[-1] == "zevr-mux: out of memory", result.stderr)
+    c.no_leftovers(keep={"in.avi", "small.avi", "small.zevr"})
+
+
 def output_refused_kinds(c):
     source = small_source(c)
     directory = c.path("folder")
@@ -745,11 +793,14 @@ def command_line_errors(c):
 def clock_drift_warning(c):
     ntsc = c.ffmpeg("ntsc.avi", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001", "-t", "1", "-c:v", "mjpeg")
     _, result = c.converts(ntsc, name="ntsc.zevr")
+    # 30 frames of 33 ms play 0.990 s; the source counts 33.367 ms each.
+    expect(", 0.990 s (1.001 s in the source), " in result.stdout, result.stdout)
     expect("zevr-mux: warning: 29.97 frames/s: the recording counts 33 ms per frame (33.367 ms in the source), "
            "so it plays 1.1 % fast: 1:58:41 for 2:00:00\n" in result.stderr, result.stderr)
     pal = c.ffmpeg("pal.avi", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", "1", "-c:v", "mjpeg")
     _, result = c.converts(pal, name="pal.zevr", keep={"ntsc.avi", "ntsc.zevr"})
     expect("fast" not in result.stderr, f"a warning for 40 ms frames: {result.stderr!r}")
+    expect(", 1.000 s, " in result.stdout, f"a source duration beside the same one: {result.stdout!r}")
 
 
 # Refusals ------------------------------------------------------------------
@@ -878,6 +929,8 @@ CASES = {
     "output_devices": output_devices,
     "output_fifo": output_fifo,
     "output_refused_kinds": output_refused_kinds,
+    "output_dash_is_standard_output": output_dash_is_standard_output,
+    "out_of_memory_leaves_nothing": out_of_memory_leaves_nothing,
     "output_symlink": output_symlink,
     "output_long_names": output_long_names,
     "output_missing_input_first": output_missing_input_first,

@@ -3,7 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -33,9 +36,14 @@ Examples:
           replaces an older capture.zevr, with a preroll of one second
   zevr-mux capture.avi /dev/null
           a dry run: every check, nothing kept
+  zevr-mux capture.avi - | ssh archive 'cat > capture.zevr'
+          writes the recording to standard output
 
-The result line on standard output:
+The result line on standard output (on standard error when the recording goes there):
   OUTPUT: FRAMES frames, KEYS key frames, SECONDS s, BYTES bytes
+SECONDS is how long the recording plays, FRAMES times the frame period in whole
+milliseconds; when the source's own duration differs, it follows in brackets:
+  SECONDS s (SOURCE s in the source)
 Notes and warnings go to standard error, with a progress bar when it is a terminal.
 
 Exit status:
@@ -66,15 +74,28 @@ struct Arguments {
     bool strict = false;
 };
 
+// "9.900 s", or "9.900 s (10.010 s in the source)": players count whole
+// milliseconds per frame, so a recording of 29.97 frames/s plays shorter.
+std::string durationText(const ConversionSummary& summary) {
+    const std::uint64_t playedMs = std::uint64_t{summary.frames} * (summary.microSecPerFrame / 1000);
+    const double sourceSeconds = static_cast<double>(summary.frames) * summary.microSecPerFrame / 1e6;
+    char played[48];
+    char source[48];
+    std::snprintf(played, sizeof played, "%llu.%03u s", static_cast<unsigned long long>(playedMs / 1000),
+                  static_cast<unsigned>(playedMs % 1000));
+    std::snprintf(source, sizeof source, "%.3f s", sourceSeconds);
+    if (std::string(played) == source) return played;
+    return std::string(played) + " (" + source + " in the source)";
+}
+
 // The result line; a line that cannot be printed is a failure like any other.
 // When the recording itself went to standard output the line goes to standard
 // error, so that it does not land behind the recording.
 int printResult(const std::string& output, const ConversionSummary& summary, bool onStandardError) {
-    const double seconds = static_cast<double>(summary.frames) * summary.microSecPerFrame / 1e6;
     std::FILE* stream = onStandardError ? stderr : stdout;
     errno = 0;
-    const int printed = std::fprintf(stream, "%s: %u frames, %u key frames, %.3f s, %llu bytes\n",
-                                     output.c_str(), summary.frames, summary.keyFrames, seconds,
+    const int printed = std::fprintf(stream, "%s: %u frames, %u key frames, %s, %llu bytes\n", output.c_str(),
+                                     summary.frames, summary.keyFrames, durationText(summary).c_str(),
                                      static_cast<unsigned long long>(summary.bytes));
     if (printed < 0 || std::fflush(stream) != 0) {
         return fail(std::string("cannot print the result to standard ") +
@@ -136,7 +157,8 @@ int main(int argc, char** argv) {
     Arguments arguments;
     app.add_option("INPUT", arguments.input, "the AVI file to read")->required();
     app.add_option("OUTPUT", arguments.output,
-                   "the recording to write; a character device or a pipe is written straight into")
+                   "the recording to write; a character device or a pipe is written straight into, and - "
+                   "is standard output")
         ->required();
     app.add_option("--stream", arguments.stream,
                    "number of the video stream to take, counting every stream from 0 (default: the first "
@@ -167,5 +189,19 @@ int main(int argc, char** argv) {
         return fail("format version " + arguments.formatVersion +
                     " would not play: players accept 0.0 to 0.255 and 1.0");
     }
-    return convert(arguments, *version);
+    // Nothing that ends the run leaves a temporary file behind: an exception
+    // unwinds to here (the output's destructor removes the file), and what
+    // cannot unwind removes it on the way out.
+    std::set_terminate([] {
+        removePendingTemporary();
+        std::fputs("zevr-mux: ended by an unexpected error\n", stderr);
+        std::abort();
+    });
+    try {
+        return convert(arguments, *version);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::exception& error) {
+        return fail(std::string("unexpected error: ") + error.what());
+    }
 }

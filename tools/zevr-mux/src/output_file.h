@@ -23,6 +23,17 @@ struct OutputTarget {
     bool isStandardOutput = false;  // the recording goes where the result line would
 };
 
+// The name that stands for standard output, as in most tools.
+inline constexpr const char* kStandardOutputName = "-";
+
+// Why an output that exists is left alone without -y.
+std::string alreadyExistsMessage(const std::string& output);
+
+// Removes the run's temporary file, if any: for a run that ends without
+// unwinding (std::terminate).
+void removePendingTemporary();
+
+// "-" is standard output, refused when it is a terminal.
 // Follows symbolic links to the file they name and refuses: the input itself,
 // an existing regular file without `overwrite`, and anything that is neither a
 // regular file, a character device nor a pipe (a directory, a block device, a socket).
@@ -32,8 +43,9 @@ Result<OutputTarget> resolveOutput(const std::string& input, const std::string& 
 // under a temporary name beside it, which takes its place only when commit()
 // succeeds; until then it is removed on destruction and when the process is
 // interrupted, so no half recording is left and the old file stays whole. A
-// replaced file keeps its permissions. A device or pipe is written straight
-// into, with the header region finished ahead (see OutputSink).
+// replaced file keeps its permissions. A new file never replaces one that
+// appeared after resolveOutput() looked: commit() fails as if it had been there. A device or pipe is written
+// straight into, with the header region finished ahead (see OutputSink).
 class RecordingOutput {
 public:
     static Result<std::unique_ptr<RecordingOutput>> open(const OutputTarget& target,

@@ -1,5 +1,7 @@
 // The output on POSIX systems: links followed with lstat and readlink, the
-// temporary file made with mkstemp and put in place with rename.
+// temporary file made with mkstemp and put in place with rename, or for a
+// new file with renameat2's RENAME_NOREPLACE (a hard link where the file
+// system lacks it), so that a file another run finished meanwhile stays.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,15 +24,37 @@ constexpr int kMostLinks = 40;  // as the kernel's own limit on a path's links
 char pendingPath[PATH_MAX + 1];
 volatile std::sig_atomic_t pendingSet = 0;
 
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 extern "C" void removePendingAndDie(int signal) {
     if (pendingSet != 0) unlink(pendingPath);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-void watchSignals() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, removePendingAndDie);
-}
+// Holds the interrupting signals back while the temporary file is made and
+// named for the handler, so that none comes in between and leaves it behind.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigemptyset(&held_);
+        for (int signal : kWatchedSignals) sigaddset(&held_, signal);
+        sigprocmask(SIG_BLOCK, &held_, &before_);
+        for (int signal : kWatchedSignals) {
+            struct sigaction action {};
+            action.sa_handler = removePendingAndDie;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+        }
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t held_{};
+    sigset_t before_{};
+};
 
 void setPending(const std::string& path) {
     pendingSet = 0;
@@ -59,6 +83,26 @@ mode_t currentUmask() {
 
 std::string systemReason() {
     return std::strerror(errno);
+}
+
+// rename() that fails with EEXIST where `to` exists.
+int renameWithoutReplacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+#endif
+    if (link(from, to) == 0) {
+        unlink(from);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
+    // A file system without hard links: only a look before the rename is left.
+    struct stat status {};
+    if (lstat(to, &status) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return rename(from, to);
 }
 
 // The file that `path` names once every symbolic link on its last part is followed.
@@ -95,8 +139,21 @@ std::size_t nameRoom(const std::string& directory) {
 
 }  // namespace
 
+void removePendingTemporary() {
+    if (pendingSet != 0) unlink(pendingPath);
+    pendingSet = 0;
+}
+
 Result<OutputTarget> resolveOutput(const std::string& input, const std::string& output, bool overwrite) {
     OutputTarget target{output, output, OutputTarget::Kind::New};
+    if (output == kStandardOutputName) {
+        if (isatty(STDOUT_FILENO)) {
+            return Failure{"standard output is a terminal; send it to a file or a pipe, or name the output"};
+        }
+        target.kind = OutputTarget::Kind::Stream;
+        target.isStandardOutput = true;
+        return target;
+    }
     struct stat outputStatus {};
     if (stat(output.c_str(), &outputStatus) != 0) {
         // Nothing there yet; a link to nothing makes the file it names.
@@ -124,7 +181,7 @@ Result<OutputTarget> resolveOutput(const std::string& input, const std::string& 
         return Failure{"the output " + output + " is " + refusedKind(outputStatus.st_mode) +
                        "; zevr-mux writes only files, devices and pipes"};
     }
-    if (!overwrite) return Failure{"the output " + output + " already exists (use -y to replace it)"};
+    if (!overwrite) return Failure{alreadyExistsMessage(output)};
     auto path = followLinks(output);
     if (!path) return Failure{path.error()};
     target.path = *path;
@@ -139,7 +196,9 @@ Result<std::unique_ptr<RecordingOutput>> RecordingOutput::open(const OutputTarge
                                                                std::vector<std::uint8_t> finishedHeader) {
     if (target.kind == OutputTarget::Kind::Stream) {
         // No O_CREAT: should the device or pipe have gone, nothing is made in its place.
-        const int descriptor = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY);
+        const int descriptor = target.name == kStandardOutputName
+                                   ? dup(STDOUT_FILENO)
+                                   : ::open(target.path.c_str(), O_WRONLY | O_NOCTTY);
         if (descriptor < 0) return Failure{"cannot write " + target.name + ": " + systemReason()};
         std::FILE* file = fdopen(descriptor, "wb");
         if (file == nullptr) {
@@ -153,11 +212,11 @@ Result<std::unique_ptr<RecordingOutput>> RecordingOutput::open(const OutputTarge
 
     const std::string directory = directoryOf(target.path);
     std::string temporary = directory + "/" + temporaryName(nameOf(target.path), nameRoom(directory));
+    const SignalsHeld held;
     const int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) {
         return Failure{"cannot create a file beside " + target.name + ": " + systemReason()};
     }
-    watchSignals();
     setPending(temporary);
     std::unique_ptr<RecordingOutput> output(new RecordingOutput(target, temporary));
     std::FILE* file = fdopen(descriptor, "wb");
@@ -193,7 +252,13 @@ Result<Done> RecordingOutput::commit() {
     } else {
         chmod(temporary_.c_str(), 0666 & ~currentUmask());
     }
-    if (rename(temporary_.c_str(), target_.path.c_str()) != 0) {
+    // A new file must still be new: another run may have finished one under
+    // the name since this one looked.
+    const bool replacing = target_.kind == OutputTarget::Kind::RegularFile;
+    const int moved = replacing ? rename(temporary_.c_str(), target_.path.c_str())
+                                : renameWithoutReplacing(temporary_.c_str(), target_.path.c_str());
+    if (moved != 0) {
+        if (errno == EEXIST) return Failure{alreadyExistsMessage(target_.name)};
         return Failure{"cannot put the finished recording in place of " + target_.name + ": " +
                        systemReason()};
     }

@@ -2,7 +2,8 @@
 // existing output told by GetFileType, the temporary file made with
 // CREATE_NEW beside it and put in place with ReplaceFile (which keeps the
 // replaced file's security) or MoveFileEx, the replaced file's attributes
-// (read-only among them) put back afterwards.
+// (read-only among them) put back afterwards. A new file is moved without
+// MOVEFILE_REPLACE_EXISTING, so that one another run finished meanwhile stays.
 
 #include <fcntl.h>
 #include <io.h>
@@ -26,8 +27,15 @@ constexpr std::size_t kNameMax = 255;
 char pendingPath[MAX_PATH + 1];
 volatile LONG pendingSet = 0;
 
+// Held while the temporary file is made and named, so that an interrupt
+// (whose handler runs in a thread of its own) waits for the name.
+SRWLOCK pendingLock = SRWLOCK_INIT;
+
 BOOL WINAPI removePendingOnInterrupt(DWORD) {
+    AcquireSRWLockExclusive(&pendingLock);
     if (pendingSet != 0) DeleteFileA(pendingPath);
+    pendingSet = 0;
+    ReleaseSRWLockExclusive(&pendingLock);
     return FALSE;  // the default handler ends the process
 }
 
@@ -138,8 +146,22 @@ std::FILE* streamOver(HANDLE handle) {
 
 }  // namespace
 
+void removePendingTemporary() {
+    if (pendingSet != 0) DeleteFileA(pendingPath);
+    pendingSet = 0;
+}
+
 Result<OutputTarget> resolveOutput(const std::string& input, const std::string& output, bool overwrite) {
     OutputTarget target{output, output, OutputTarget::Kind::New};
+    if (output == kStandardOutputName) {
+        DWORD mode = 0;
+        if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+            return Failure{"standard output is a terminal; send it to a file or a pipe, or name the output"};
+        }
+        target.kind = OutputTarget::Kind::Stream;
+        target.isStandardOutput = true;
+        return target;
+    }
     const DWORD attributes = GetFileAttributesA(output.c_str());
     Handle existing(openToQuery(output));
     if (!existing.valid()) {
@@ -165,7 +187,7 @@ Result<OutputTarget> resolveOutput(const std::string& input, const std::string& 
         return Failure{"the output " + output +
                        " is not a regular file; zevr-mux writes only files, devices and pipes"};
     }
-    if (!overwrite) return Failure{"the output " + output + " already exists (use -y to replace it)"};
+    if (!overwrite) return Failure{alreadyExistsMessage(output)};
     target.kind = OutputTarget::Kind::RegularFile;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         target.path = finalPath(existing.get(), output);  // a link: replace the file it names
@@ -179,8 +201,17 @@ RecordingOutput::RecordingOutput(OutputTarget target, std::string temporary)
 Result<std::unique_ptr<RecordingOutput>> RecordingOutput::open(const OutputTarget& target,
                                                                std::vector<std::uint8_t> finishedHeader) {
     if (target.kind == OutputTarget::Kind::Stream) {
-        HANDLE handle = CreateFileA(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        if (target.name == kStandardOutputName) {
+            // A handle of its own, so that closing the recording leaves standard output open.
+            if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(),
+                                 &handle, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+                handle = INVALID_HANDLE_VALUE;
+            }
+        } else {
+            handle = CreateFileA(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
         if (handle == INVALID_HANDLE_VALUE)
             return Failure{"cannot write " + target.name + ": " + lastReason()};
         std::FILE* file = streamOver(handle);
@@ -202,14 +233,19 @@ Result<std::unique_ptr<RecordingOutput>> RecordingOutput::open(const OutputTarge
             seed = seed * 1103515245u + 12345u;
             temporary += kDigits[(seed >> 16) % 36];
         }
+        // The handler first, and the file made and named under the lock, so
+        // that an interrupt right after the creation still finds the name.
+        SetConsoleCtrlHandler(removePendingOnInterrupt, TRUE);
+        AcquireSRWLockExclusive(&pendingLock);
         HANDLE handle = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD error = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE) setPending(temporary);
+        ReleaseSRWLockExclusive(&pendingLock);
         if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            return Failure{"cannot create a file beside " + target.name + ": " + lastReason()};
+            if (error == ERROR_FILE_EXISTS) continue;
+            return Failure{"cannot create a file beside " + target.name + ": " + systemReason(error)};
         }
-        SetConsoleCtrlHandler(removePendingOnInterrupt, TRUE);
-        setPending(temporary);
         std::unique_ptr<RecordingOutput> output(new RecordingOutput(target, temporary));
         std::FILE* file = streamOver(handle);
         if (file == nullptr) return Failure{"cannot write " + target.name + ": " + std::strerror(errno)};
@@ -245,10 +281,14 @@ Result<Done> RecordingOutput::commit() {
     // ReplaceFile keeps the replaced file's security; a new file is moved into place.
     const bool replaced = replacing && ReplaceFileA(target_.path.c_str(), temporary_.c_str(), nullptr,
                                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!replaced && !MoveFileExA(temporary_.c_str(), target_.path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const std::string reason = lastReason();
+    if (!replaced &&
+        !MoveFileExA(temporary_.c_str(), target_.path.c_str(), replacing ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD error = GetLastError();
         if (hadAttributes) SetFileAttributesA(target_.path.c_str(), old);
-        return Failure{"cannot put the finished recording in place of " + target_.name + ": " + reason};
+        if (!replacing && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+            return Failure{alreadyExistsMessage(target_.name)};
+        return Failure{"cannot put the finished recording in place of " + target_.name + ": " +
+                       systemReason(error)};
     }
     if (hadAttributes)
         SetFileAttributesA(target_.path.c_str(), (old & kKept) != 0 ? old & kKept : FILE_ATTRIBUTE_NORMAL);
