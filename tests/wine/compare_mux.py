@@ -49,6 +49,16 @@ def odd_raw_frames(work_dir):
                   "rawvideo", "-pix_fmt", "gray")
 
 
+# A name in Latin, Cyrillic and CJK scripts, none of which one ANSI code page holds.
+ANY_SCRIPT = "vidéo Видео 日本"
+
+
+def named_in_any_script(work_dir):
+    name = ffmpeg(work_dir, "in.avi", *TEST_PICTURE, "-c:v", "mjpeg")
+    os.rename(os.path.join(work_dir, name), os.path.join(work_dir, ANY_SCRIPT + ".avi"))
+    return ANY_SCRIPT + ".avi"
+
+
 def existing(work_dir, name="out.zevr", content=b"an older file"):
     with open(os.path.join(work_dir, name), "wb") as f:
         f.write(content)
@@ -67,6 +77,12 @@ CASES = {
                                     (["--format-version", "1.1", "IN", "OUT"], 1), (["IN", "IN"], 1),
                                     (["--no-such-option", "IN", "OUT"], 2)]),
     "null_device": (mpeg4_with_index, [(["IN", "NULL"], 0)]),
+    # Names outside the ANSI code page open, are made and are printed whole (UTF-8 into a pipe).
+    "names_in_any_script": (named_in_any_script, [(["IN", "выход 日本.zevr"], 0), (["IN", "выход 日本.zevr"], 1),
+                                                  (["-y", "IN", "выход 日本.zevr"], 0),
+                                                  (["IN", "нет/日本.zevr"], 1)]),
+    # "-" is standard output: the recording down the pipe, the result line on standard error.
+    "standard_output": (mpeg4_with_index, [(["IN", "-"], 0)]),
 }
 PREPARE = {
     "existing_output": lambda work_dir: existing(work_dir),
@@ -152,7 +168,7 @@ def main():
     if args.case == "read_only_output" and linux_files.get("out.zevr", ("",))[0] != oct(0o444):
         problems.append(f"the read-only output's mode became {linux_files.get('out.zevr', ('none',))[0]}")
     if not any(name.endswith(".zevr") and len(data) > 2048 for name, (_, data) in linux_files.items()) and \
-            any(code == 0 for code, _, _ in linux_results) and "NULL" not in str(runs):
+            any(code == 0 for code, _, _ in linux_results) and not any("NULL" in a or "-" in a for a, _ in runs):
         problems.append("no recording was written")
     for problem in problems:
         print(problem)

@@ -76,10 +76,15 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
     auto* extractOption =
         app.add_option("--extract", extractDir, "Write every reassembled frame into DIR as a file")
             ->option_text("DIR");
+#ifdef ZEVR_HAVE_RENDER
     auto* replace = app.add_flag("-y", command.replaceFrames,
                                  "Let --extract (or --decode) replace the frame files that DIR already holds "
                                  "(they are removed first)");
-#ifndef ZEVR_HAVE_RENDER
+#else
+    // A build without --decode does not offer it here either.
+    auto* replace = app.add_flag("-y", command.replaceFrames,
+                                 "Let --extract replace the frame files that DIR already holds (they are "
+                                 "removed first)");
     replace->needs(extractOption);
 #endif
     auto* json = app.add_flag("--json", command.json, "Print the summary as one JSON document");

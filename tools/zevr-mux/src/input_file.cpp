@@ -5,11 +5,17 @@
 
 #include "bytes.h"
 #include "file_position.h"
+#include "zevr/native_text/wide_path.h"
 
 namespace zevr::mux {
 
 Result<InputFile> InputFile::open(const std::string& path) {
+#ifdef _WIN32
+    // The wide API opens names in any script; fopen only those of the ANSI code page.
+    std::FILE* file = _wfopen(native_text::widen(path).c_str(), L"rb");
+#else
     std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
     if (file == nullptr) return Failure{"cannot open " + path + ": " + std::strerror(errno)};
     const auto size = regularFileSize(file);
     if (!size) {

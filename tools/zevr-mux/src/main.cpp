@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "avi_structure.h"
 #include "conversion.h"
@@ -17,10 +18,13 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "progress_bar.h"
+#include "zevr/native_text/command_line.h"
+#include "zevr/native_text/text_output.h"
 
 namespace {
 
 using namespace zevr::mux;
+namespace native_text = zevr::native_text;
 
 constexpr int kConverted = 0;
 constexpr int kFailed = 1;
@@ -51,17 +55,22 @@ Exit status:
   1  the input cannot be converted, or the output cannot be written; nothing is left behind
   2  the command line is wrong)";
 
+// Messages name files in any script: UTF-8, or the console's own text.
+void printLine(std::FILE* stream, const std::string& text) {
+    native_text::writeText(stream, text + "\n");
+}
+
 int fail(const std::string& message) {
-    std::fprintf(stderr, "zevr-mux: %s\n", message.c_str());
+    printLine(stderr, "zevr-mux: " + message);
     return kFailed;
 }
 
 void note(const std::string& message) {
-    std::fprintf(stderr, "zevr-mux: %s\n", message.c_str());
+    printLine(stderr, "zevr-mux: " + message);
 }
 
 void warn(const std::string& message) {
-    std::fprintf(stderr, "zevr-mux: warning: %s\n", message.c_str());
+    printLine(stderr, "zevr-mux: warning: " + message);
 }
 
 struct Arguments {
@@ -94,10 +103,11 @@ std::string durationText(const ConversionSummary& summary) {
 int printResult(const std::string& output, const ConversionSummary& summary, bool onStandardError) {
     std::FILE* stream = onStandardError ? stderr : stdout;
     errno = 0;
-    const int printed = std::fprintf(stream, "%s: %u frames, %u key frames, %s, %llu bytes\n", output.c_str(),
-                                     summary.frames, summary.keyFrames, durationText(summary).c_str(),
-                                     static_cast<unsigned long long>(summary.bytes));
-    if (printed < 0 || std::fflush(stream) != 0) {
+    const std::string line = output + ": " + std::to_string(summary.frames) + " frames, " +
+                             std::to_string(summary.keyFrames) + " key frames, " + durationText(summary) +
+                             ", " + std::to_string(summary.bytes) + " bytes\n";
+    const bool printed = native_text::writeText(stream, line);
+    if (!printed || std::fflush(stream) != 0) {
         return fail(std::string("cannot print the result to standard ") +
                     (onStandardError ? "error" : "output") + ": " +
                     (errno != 0 ? std::strerror(errno) : "the write failed"));
@@ -148,6 +158,9 @@ int convert(const Arguments& arguments, const FormatVersion& version) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // In UTF-8 from the wide command line on Windows, so that any name opens.
+    std::vector<std::string> utf8Arguments = native_text::commandLineArguments(argc, argv);
+    std::vector<char*> utf8Pointers = native_text::argumentPointers(utf8Arguments);
     CLI::App app{
         "Converts an AVI file into a Zevrolan recording (.zevr): the chosen video stream, its frames\n"
         "and key frames, the header region padded to 2048 bytes, and an idx1 index.",
@@ -173,13 +186,14 @@ int main(int argc, char** argv) {
                  "refuse an input that is cut short, instead of converting its whole frames");
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(utf8Arguments.size()), utf8Pointers.data());
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "zevr-mux: %s\nRun zevr-mux --help for more information.\n", error.what());
+        printLine(stderr,
+                  std::string("zevr-mux: ") + error.what() + "\nRun zevr-mux --help for more information.");
         return kBadCommandLine;
     }
     const auto version = parseFormatVersion(arguments.formatVersion);

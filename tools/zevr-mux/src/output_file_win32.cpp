@@ -2,7 +2,8 @@
 // existing output told by GetFileType, the temporary file made with
 // CREATE_NEW beside it and put in place with ReplaceFile (which keeps the
 // replaced file's security) or MoveFileEx, the replaced file's attributes
-// (read-only among them) put back afterwards. A new file is moved without
+// (read-only among them) put back afterwards. Every name goes through the
+// wide API, so that names in any script work. A new file is moved without
 // MOVEFILE_REPLACE_EXISTING, so that one another run finished meanwhile stays.
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include "output_file.h"
 #include "temporary_name.h"
+#include "zevr/native_text/wide_path.h"
 
 namespace zevr::mux {
 
@@ -24,7 +26,7 @@ constexpr int kMostTries = 100;
 constexpr std::size_t kNameMax = 255;
 
 // The one temporary file a run has, for the console's interrupt handler.
-char pendingPath[MAX_PATH + 1];
+wchar_t pendingPath[MAX_PATH + 1];
 volatile LONG pendingSet = 0;
 
 // Held while the temporary file is made and named, so that an interrupt
@@ -33,7 +35,7 @@ SRWLOCK pendingLock = SRWLOCK_INIT;
 
 BOOL WINAPI removePendingOnInterrupt(DWORD) {
     AcquireSRWLockExclusive(&pendingLock);
-    if (pendingSet != 0) DeleteFileA(pendingPath);
+    if (pendingSet != 0) DeleteFileW(pendingPath);
     pendingSet = 0;
     ReleaseSRWLockExclusive(&pendingLock);
     return FALSE;  // the default handler ends the process
@@ -41,9 +43,15 @@ BOOL WINAPI removePendingOnInterrupt(DWORD) {
 
 void setPending(const std::string& path) {
     pendingSet = 0;
-    std::strncpy(pendingPath, path.c_str(), MAX_PATH);
-    pendingPath[MAX_PATH] = '\0';
+    const std::wstring wide = native_text::widen(path);
+    const std::size_t length = wide.size() < MAX_PATH ? wide.size() : MAX_PATH;
+    wide.copy(pendingPath, length);
+    pendingPath[length] = L'\0';
     pendingSet = 1;
+}
+
+std::wstring wide(const std::string& path) {
+    return native_text::widen(path);
 }
 
 // The reasons users of the POSIX build read, for the errors both systems have.
@@ -103,7 +111,7 @@ private:
 
 // An existing file, device or pipe, opened only to ask about it.
 HANDLE openToQuery(const std::string& path) {
-    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    return CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -117,17 +125,18 @@ bool sameFile(HANDLE a, HANDLE b) {
 
 // The file that a symbolic link or junction leads to, without the "\\?\" prefix.
 std::string finalPath(HANDLE handle, const std::string& fallback) {
-    char path[MAX_PATH + 8] = {};
-    const DWORD length = GetFinalPathNameByHandleA(handle, path, sizeof path, FILE_NAME_NORMALIZED);
-    if (length == 0 || length >= sizeof path) return fallback;
-    std::string text(path, length);
+    wchar_t path[MAX_PATH + 8] = {};
+    const DWORD size = sizeof path / sizeof path[0];
+    const DWORD length = GetFinalPathNameByHandleW(handle, path, size, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= size) return fallback;
+    std::string text = native_text::narrow(std::wstring_view(path, length));
     if (text.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + text.substr(8);
     if (text.rfind("\\\\?\\", 0) == 0) return text.substr(4);
     return text;
 }
 
 std::size_t nameRoom(const std::string& directory) {
-    const std::size_t used = directory.size() + 1;
+    const std::size_t used = wide(directory).size() + 1;
     const std::size_t pathRoom = used < MAX_PATH - 1 ? MAX_PATH - 1 - used : 0;
     return kNameMax < pathRoom ? kNameMax : pathRoom;
 }
@@ -147,7 +156,7 @@ std::FILE* streamOver(HANDLE handle) {
 }  // namespace
 
 void removePendingTemporary() {
-    if (pendingSet != 0) DeleteFileA(pendingPath);
+    if (pendingSet != 0) DeleteFileW(pendingPath);
     pendingSet = 0;
 }
 
@@ -162,7 +171,7 @@ Result<OutputTarget> resolveOutput(const std::string& input, const std::string& 
         target.isStandardOutput = true;
         return target;
     }
-    const DWORD attributes = GetFileAttributesA(output.c_str());
+    const DWORD attributes = GetFileAttributesW(wide(output).c_str());
     Handle existing(openToQuery(output));
     if (!existing.valid()) {
         const DWORD error = GetLastError();
@@ -209,7 +218,7 @@ Result<std::unique_ptr<RecordingOutput>> RecordingOutput::open(const OutputTarge
                 handle = INVALID_HANDLE_VALUE;
             }
         } else {
-            handle = CreateFileA(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            handle = CreateFileW(wide(target.path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         }
         if (handle == INVALID_HANDLE_VALUE)
@@ -237,8 +246,8 @@ Result<std::unique_ptr<RecordingOutput>> RecordingOutput::open(const OutputTarge
         // that an interrupt right after the creation still finds the name.
         SetConsoleCtrlHandler(removePendingOnInterrupt, TRUE);
         AcquireSRWLockExclusive(&pendingLock);
-        HANDLE handle = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(wide(temporary).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         const DWORD error = GetLastError();
         if (handle != INVALID_HANDLE_VALUE) setPending(temporary);
         ReleaseSRWLockExclusive(&pendingLock);
@@ -258,7 +267,7 @@ Result<std::unique_ptr<RecordingOutput>> RecordingOutput::open(const OutputTarge
 RecordingOutput::~RecordingOutput() {
     if (committed_ || temporary_.empty()) return;
     sink_.reset();
-    DeleteFileA(temporary_.c_str());
+    DeleteFileW(wide(temporary_).c_str());
     pendingSet = 0;
 }
 
@@ -273,25 +282,27 @@ Result<Done> RecordingOutput::commit() {
     constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const bool replacing = target_.kind == OutputTarget::Kind::RegularFile;
-    const DWORD old = replacing ? GetFileAttributesA(target_.path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const std::wstring path = wide(target_.path);
+    const std::wstring temporary = wide(temporary_);
+    const DWORD old = replacing ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
     const bool hadAttributes = old != INVALID_FILE_ATTRIBUTES;
     if (hadAttributes && (old & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesA(target_.path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
     }
     // ReplaceFile keeps the replaced file's security; a new file is moved into place.
-    const bool replaced = replacing && ReplaceFileA(target_.path.c_str(), temporary_.c_str(), nullptr,
+    const bool replaced = replacing && ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
                                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     if (!replaced &&
-        !MoveFileExA(temporary_.c_str(), target_.path.c_str(), replacing ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        !MoveFileExW(temporary.c_str(), path.c_str(), replacing ? MOVEFILE_REPLACE_EXISTING : 0)) {
         const DWORD error = GetLastError();
-        if (hadAttributes) SetFileAttributesA(target_.path.c_str(), old);
+        if (hadAttributes) SetFileAttributesW(path.c_str(), old);
         if (!replacing && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
             return Failure{alreadyExistsMessage(target_.name)};
         return Failure{"cannot put the finished recording in place of " + target_.name + ": " +
                        systemReason(error)};
     }
     if (hadAttributes)
-        SetFileAttributesA(target_.path.c_str(), (old & kKept) != 0 ? old & kKept : FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(path.c_str(), (old & kKept) != 0 ? old & kKept : FILE_ATTRIBUTE_NORMAL);
     committed_ = true;
     pendingSet = 0;
     return Done{};
