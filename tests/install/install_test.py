@@ -363,9 +363,10 @@ def case_debian_package_installed_and_removed(c):
     for folder in ["/usr/lib/zevr", "/usr/share/zevr", "/usr/share/doc/zevr"]:
         check(not os.path.lexists(folder), "apt-get remove left the folder " + folder)
     # dpkg keeps the record of a removed package that has a postrm (CPack's
-    # ldconfig call) until it is purged; no file of it is left.
+    # ldconfig call) until it is purged, as docs/install.md says; no file of
+    # it is left.
     state = run(["dpkg-query", "-W", "-f=${db:Status-Status}", "zevr"], expect=None).stdout.decode()
-    check(state in ("", "not-installed", "config-files"), "zevr is still %s" % state)
+    check(state == "config-files", "after apt-get remove, zevr is %r, not config-files" % state)
     run(apt + ["purge", "zevr"], env=env)
     state = run(["dpkg-query", "-W", "-f=${db:Status-Status}", "zevr"], expect=None).stdout.decode()
     check(state in ("", "not-installed"), "zevr is still %s after purge" % state)
