@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "zevr/native_text/file_path.h"
+
 namespace zevr::player {
 
 std::string extractedName(rma::UINT32 number, std::span<const std::uint8_t> bytes) {
@@ -32,9 +34,9 @@ bool isExtractedName(std::string_view name) {
 FrameFiles frameFilesIn(const std::string& folder) {
     FrameFiles found;
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
+    std::filesystem::directory_iterator entries(native_text::pathOf(folder), error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        std::string name = entries->path().filename().string();
+        std::string name = native_text::utf8Of(entries->path().filename());
         if (isExtractedName(name)) {
             found.names.push_back(std::move(name));
         }
@@ -48,7 +50,11 @@ FrameFiles frameFilesIn(const std::string& folder) {
 
 void FrameExtractor::frame(const player::FrameView& frame) {
     const std::string path = folder_ + "/" + extractedName(frame.frameNumber, frame.bytes);
+#ifdef _WIN32
+    std::FILE* file = _wfopen(native_text::pathOf(path).c_str(), L"wb");
+#else
     std::FILE* file = std::fopen(path.c_str(), "wb");
+#endif
     if (file == nullptr) {
         throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
     }
@@ -63,7 +69,8 @@ void FrameExtractor::frame(const player::FrameView& frame) {
     }
     if (!wrote || !closed) {
         // Half a frame is no frame.
-        std::remove(path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(native_text::pathOf(path), ignored);
         throw std::runtime_error("cannot write " + path + ": " +
                                  (reason != 0 ? std::strerror(reason) : "the write failed"));
     }

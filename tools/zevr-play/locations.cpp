@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "module_loader.h"
+#include "zevr/native_text/file_path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,9 +35,11 @@ constexpr const char* kSampleName = "sample.zevr";
 
 std::string runningProgram() {
 #ifdef _WIN32
-    char path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH
+               ? native_text::utf8Of(std::filesystem::path(std::wstring(path, length)))
+               : std::string();
 #else
     char path[4096] = {};
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -46,14 +49,14 @@ std::string runningProgram() {
 
 bool isFile(const std::string& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    return std::filesystem::is_regular_file(native_text::pathOf(path), error);
 }
 
 // `relative` is written with '/', which Windows accepts as well; the result
 // is shown to the user, so "bin/../lib" is folded to "lib".
 std::string join(const std::string& folder, const std::string& relative, const char* name) {
-    const std::filesystem::path path = std::filesystem::path(folder) / relative / name;
-    return path.lexically_normal().string();
+    const std::filesystem::path path = native_text::pathOf(folder) / relative / name;
+    return native_text::utf8Of(path.lexically_normal());
 }
 
 std::optional<std::string> firstFile(const std::vector<std::string>& candidates) {

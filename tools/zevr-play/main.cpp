@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -25,6 +26,9 @@
 #include "player.h"
 #include "progress_bar.h"
 #include "summary_text.h"
+#include "zevr/native_text/command_line.h"
+#include "zevr/native_text/file_path.h"
+#include "zevr/native_text/text_output.h"
 
 #ifdef ZEVR_HAVE_RENDER
 #include "display_check.h"
@@ -35,8 +39,9 @@ namespace {
 
 using namespace zevr;
 
+// Names in any script: UTF-8 into pipes and files, the console's own text on a console.
 void print(std::FILE* out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out);
+    native_text::writeText(out, text);
 }
 
 // A failure before playing starts: one line, exit status 2.
@@ -85,8 +90,9 @@ int run(int argc, char** argv) {
 
     if (command.extractDir) {
         std::error_code error;
-        std::filesystem::create_directories(*command.extractDir, error);
-        if (error || !std::filesystem::is_directory(*command.extractDir, error)) {
+        const std::filesystem::path folder = native_text::pathOf(*command.extractDir);
+        std::filesystem::create_directories(folder, error);
+        if (error || !std::filesystem::is_directory(folder, error)) {
             return refuse("cannot create " + *command.extractDir + ": " +
                           (error ? error.message() : std::string("not a folder")));
         }
@@ -103,9 +109,9 @@ int run(int argc, char** argv) {
                 "); give -y to replace them");
         }
         for (const std::string& name : old.names) {
-            const std::filesystem::path stale = std::filesystem::path(*command.extractDir) / name;
+            const std::filesystem::path stale = folder / native_text::pathOf(name);
             if (!std::filesystem::remove(stale, error) && error) {
-                return refuse("cannot remove " + stale.string() + ": " + error.message());
+                return refuse("cannot remove " + native_text::utf8Of(stale) + ": " + error.message());
             }
         }
     }
@@ -214,8 +220,11 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    // In UTF-8 from the wide command line on Windows, so that any name opens.
+    std::vector<std::string> arguments = native_text::commandLineArguments(argc, argv);
+    std::vector<char*> pointers = native_text::argumentPointers(arguments);
     try {
-        return run(argc, argv);
+        return run(static_cast<int>(arguments.size()), pointers.data());
     } catch (const std::exception& e) {
         print(stderr, std::string("zevr-play: ") + e.what() + "\n");
         return 2;

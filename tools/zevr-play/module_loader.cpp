@@ -5,6 +5,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <string>
+
+#include "zevr/native_text/wide_path.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -34,7 +38,20 @@ const char* defaultModuleName() noexcept {
 
 LoadedModule::Loaded LoadedModule::load(const std::string& path) {
     Loaded loaded;
-    HMODULE handle = LoadLibraryA(path.c_str());
+    // The file the user names, by its full path: a bare name would have the
+    // loader search the program's folder, the system folders and PATH, and
+    // load whichever DLL of that name it meets first. The DLLs it needs are
+    // looked for beside it.
+    const std::wstring named = native_text::widen(path);
+    const DWORD room = GetFullPathNameW(named.c_str(), 0, nullptr, nullptr);
+    std::wstring full(room, L'\0');
+    const DWORD length = room == 0 ? 0 : GetFullPathNameW(named.c_str(), room, full.data(), nullptr);
+    if (length == 0 || length >= room) {
+        loaded.error = lastErrorText();
+        return loaded;
+    }
+    full.resize(length);
+    HMODULE handle = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (handle == nullptr) {
         loaded.error = lastErrorText();
         return loaded;

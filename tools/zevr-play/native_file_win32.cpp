@@ -5,6 +5,7 @@
 #include <string>
 
 #include "native_file.h"
+#include "zevr/native_text/wide_path.h"
 
 namespace zevr::player {
 
@@ -29,12 +30,14 @@ std::string systemMessage(DWORD code) {
 
 NativeFile::Opened NativeFile::open(const std::string& path) {
     Opened opened;
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    // The wide API, so that names in any script open.
+    const std::wstring wide = native_text::widen(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         opened.error = "Is a directory";
         return opened;
     }
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         opened.error = systemMessage(GetLastError());
