@@ -1,0 +1,184 @@
+#include "frame_source.h"
+
+#include "huffman_recode.h"
+#include "jpeg_layout.h"
+#include "session_log.h"
+
+namespace zevr::serve {
+
+namespace {
+
+GstCaps* capsFor(const PreparedRecording& recording) {
+    const StreamInfo& info = recording.session->info();
+    GstCaps* caps = nullptr;
+    switch (recording.payload.codec) {
+        case render::Codec::Mpeg4:
+            caps = gst_caps_new_simple("video/mpeg", "mpegversion", G_TYPE_INT, 4, "systemstream",
+                                       G_TYPE_BOOLEAN, FALSE, nullptr);
+            break;
+        case render::Codec::H264:
+            caps = gst_caps_new_simple("video/x-h264", "stream-format", G_TYPE_STRING, "byte-stream",
+                                       "alignment", G_TYPE_STRING, "au", nullptr);
+            break;
+        default: caps = gst_caps_new_empty_simple(recording.payload.mediaType); break;
+    }
+    if (info.width > 0 && info.height > 0) {
+        gst_caps_set_simple(caps, "width", G_TYPE_INT, static_cast<int>(info.width), "height", G_TYPE_INT,
+                            static_cast<int>(info.height), nullptr);
+    }
+    if (!recording.extraData.empty() && recording.payload.codec == render::Codec::Mpeg4) {
+        GstBuffer* data = gst_buffer_new_memdup(recording.extraData.data(), recording.extraData.size());
+        gst_caps_set_simple(caps, "codec_data", GST_TYPE_BUFFER, data, nullptr);
+        gst_buffer_unref(data);
+    }
+    return caps;
+}
+
+std::string endText(const RecordingSession& session) {
+    return session.report().empty() ? std::string() : "corrupt frame (" + session.report() + ")";
+}
+
+}  // namespace
+
+FrameSource::FrameSource(PreparedRecording recording, std::shared_ptr<SessionRecord> record, SessionLog& log)
+    : recording_(std::move(recording)), record_(std::move(record)), log_(log), caps_(capsFor(recording_)) {}
+
+FrameSource::~FrameSource() {
+    const std::string held = recording_.session->release();
+    gst_caps_unref(caps_);
+    std::string ending = record_->ending();
+    if (ending.empty()) {
+        ending = "session timed out";
+    }
+    const std::string streamEnd = record_->streamEnd();
+    if (!streamEnd.empty()) {
+        ending += ", after " + streamEnd;
+    }
+    log_.line("session " + record_->client() + " /" + record_->path() + ": " +
+              std::to_string(record_->framesSent.load()) + " frames sent, ended by " + ending + "; " +
+              (held.empty() ? "component released" : "component still holds " + held));
+}
+
+void FrameSource::attach(GstAppSrc* appsrc, std::unique_ptr<FrameSource> source) {
+    const StreamInfo& info = source->recording_.session->info();
+    g_object_set(appsrc, "format", GST_FORMAT_TIME, "stream-type", GST_APP_STREAM_TYPE_SEEKABLE,
+                 "handle-segment-change", TRUE, "max-buffers", guint64{2}, nullptr);
+    gst_app_src_set_caps(appsrc, source->caps_);
+    gst_app_src_set_duration(appsrc, static_cast<GstClockTime>(info.duration) * GST_MSECOND);
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = &FrameSource::needData;
+    callbacks.seek_data = &FrameSource::seekData;
+    gst_app_src_set_callbacks(appsrc, &callbacks, source.release(), &FrameSource::destroy);
+}
+
+void FrameSource::destroy(gpointer self) {
+    delete static_cast<FrameSource*>(self);
+}
+
+void FrameSource::needData(GstAppSrc* appsrc, guint, gpointer self) {
+    auto* source = static_cast<FrameSource*>(self);
+    std::lock_guard lock(source->mutex_);
+    source->feed(appsrc);
+}
+
+gboolean FrameSource::seekData(GstAppSrc*, guint64 offset, gpointer self) {
+    auto* source = static_cast<FrameSource*>(self);
+    std::lock_guard lock(source->mutex_);
+    // The start of a stream that has sent nothing yet needs no seek.
+    if (offset == 0 && !source->sentAny_) {
+        return TRUE;
+    }
+    const auto time = static_cast<std::uint32_t>(std::min<guint64>(offset / GST_MSECOND, UINT32_MAX));
+    if (!source->recording_.session->seek(time)) {
+        return FALSE;
+    }
+    source->recording_.haveFirstFrame = false;
+    source->recording_.firstFrame.clear();
+    source->ended_ = false;
+    source->newSegment_ = true;
+    return TRUE;
+}
+
+void FrameSource::feed(GstAppSrc* appsrc) {
+    if (ended_) {
+        return;
+    }
+    if (recording_.haveFirstFrame) {
+        recording_.haveFirstFrame = false;
+        std::vector<std::uint8_t> first = std::move(recording_.firstFrame);
+        push(appsrc, first, recording_.firstFrameTime);
+        return;
+    }
+    RecordingSession& session = *recording_.session;
+    RecordingSession::Frame frame;
+    switch (session.nextFrame(frame)) {
+        case RecordingSession::Step::Frame: push(appsrc, frame.bytes, frame.time); return;
+        case RecordingSession::Step::End: {
+            const std::string corrupt = endText(session);
+            if (!corrupt.empty()) {
+                record_->noteEnding(corrupt);
+            }
+            end(appsrc, corrupt.empty() ? "the end of the recording" : std::string());
+            return;
+        }
+        case RecordingSession::Step::Fault:
+            record_->noteEnding("a host fault (" + session.fault() + ")");
+            end(appsrc, {});
+            return;
+    }
+}
+
+void FrameSource::push(GstAppSrc* appsrc, std::span<const std::uint8_t> bytes, std::uint32_t time) {
+    std::optional<std::vector<std::uint8_t>> recoded;
+    if (recording_.payload.codec == render::Codec::Mjpeg) {
+        const JpegLayout layout = readJpegLayout(bytes);
+        if (!layout.refusal.empty()) {
+            record_->noteEnding("a frame the JPEG payload cannot carry (" + layout.refusal + ")");
+            end(appsrc, {});
+            return;
+        }
+        if (!usesTables(layout, standardHuffmanTables())) {
+            recoded = recodeToStandardTables(bytes);
+            if (!recoded) {
+                record_->noteEnding("a JPEG frame that cannot be re-coded");
+                end(appsrc, {});
+                return;
+            }
+            bytes = *recoded;
+        }
+    }
+    GstBuffer* buffer = gst_buffer_new_memdup(bytes.data(), bytes.size());
+    const GstClockTime pts = static_cast<GstClockTime>(time) * GST_MSECOND;
+    GST_BUFFER_PTS(buffer) = pts;
+    GST_BUFFER_DTS(buffer) = pts;
+    sentAny_ = true;
+    record_->framesSent.fetch_add(1);
+    if (newSegment_) {
+        // The key frame the seek landed on starts the segment, so nothing
+        // downstream clips it away for lying before the time asked for.
+        newSegment_ = false;
+        GstSegment segment;
+        gst_segment_init(&segment, GST_FORMAT_TIME);
+        segment.start = pts;
+        segment.time = pts;
+        segment.position = pts;
+        const StreamInfo& info = recording_.session->info();
+        segment.duration = static_cast<GstClockTime>(info.duration) * GST_MSECOND;
+        GstSample* sample = gst_sample_new(buffer, caps_, &segment, nullptr);
+        gst_buffer_unref(buffer);
+        gst_app_src_push_sample(appsrc, sample);
+        gst_sample_unref(sample);
+        return;
+    }
+    gst_app_src_push_buffer(appsrc, buffer);
+}
+
+void FrameSource::end(GstAppSrc* appsrc, const std::string& how) {
+    ended_ = true;
+    if (!how.empty()) {
+        record_->noteStreamEnd(how);
+    }
+    gst_app_src_end_of_stream(appsrc);
+}
+
+}  // namespace zevr::serve

@@ -1,0 +1,53 @@
+// Feeds one session's frames into its media's appsrc: each time the appsrc
+// wants data, one frame from the component, stamped with the packet clock.
+// The appsrc asks only when its queue is empty and the sinks pace the
+// pipeline by the clock, so a client costs at most the few frames in
+// flight. A seek from a PLAY with a Range goes to the component; the key
+// frame it lands on opens a new segment, so that it is sent, not clipped.
+// The source lives as long as its appsrc and logs the session's line when
+// it goes, after the component has been released.
+#pragma once
+
+#include <gst/app/gstappsrc.h>
+
+#include <memory>
+#include <mutex>
+
+#include "prepared_recording.h"
+#include "session_record.h"
+
+namespace zevr::serve {
+
+class SessionLog;
+
+class FrameSource {
+public:
+    FrameSource(PreparedRecording recording, std::shared_ptr<SessionRecord> record, SessionLog& log);
+    ~FrameSource();
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    // Sets up `appsrc` (caps, duration, seeking) and hands it the callbacks;
+    // the appsrc owns the source from then on.
+    static void attach(GstAppSrc* appsrc, std::unique_ptr<FrameSource> source);
+
+private:
+    static void needData(GstAppSrc* appsrc, guint length, gpointer self);
+    static gboolean seekData(GstAppSrc* appsrc, guint64 offset, gpointer self);
+    static void destroy(gpointer self);
+
+    void feed(GstAppSrc* appsrc);
+    void push(GstAppSrc* appsrc, std::span<const std::uint8_t> bytes, std::uint32_t time);
+    void end(GstAppSrc* appsrc, const std::string& how);
+
+    std::mutex mutex_;
+    PreparedRecording recording_;
+    std::shared_ptr<SessionRecord> record_;
+    SessionLog& log_;
+    GstCaps* caps_ = nullptr;
+    bool ended_ = false;
+    bool sentAny_ = false;
+    bool newSegment_ = false;
+};
+
+}  // namespace zevr::serve

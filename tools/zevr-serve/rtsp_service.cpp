@@ -1,0 +1,412 @@
+#include "rtsp_service.h"
+
+#include <glib-unix.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include <signal.h>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "frame_source.h"
+#include "prepared_recording.h"
+#include "recording_session.h"
+#include "request_path.h"
+#include "session_record.h"
+
+namespace zevr::serve {
+
+// What the server keeps about one client connection.
+struct ClientState {
+    std::string address;
+    std::mutex mutex;
+    // The recording its DESCRIBE prepared, for the media made next.
+    std::string pendingUrl;
+    std::optional<PreparedRecording> pending;
+    std::vector<std::weak_ptr<SessionRecord>> sessions;
+    // The duration of each recording it has a media for, by URL path.
+    std::vector<std::pair<std::string, std::uint32_t>> durations;
+
+    void noteAll(const std::string& how) {
+        std::lock_guard lock(mutex);
+        for (const auto& weak : sessions) {
+            if (auto record = weak.lock()) {
+                record->noteEnding(how);
+            }
+        }
+    }
+};
+
+struct RtspService::State {
+    State(RMACreateInstanceFunction entryPoint, FolderGuard served, SessionLog& serverLog)
+        : entry(entryPoint), folder(std::move(served)), log(serverLog) {}
+
+    RMACreateInstanceFunction entry = nullptr;
+    FolderGuard folder;
+    SessionLog& log;
+    GstRTSPServer* server = nullptr;
+    GstRTSPMountPoints* mounts = nullptr;
+    GstRTSPMediaFactory* factory = nullptr;
+    std::mutex mountMutex;
+    std::set<std::string> mounted;
+    guint attached = 0;
+    guint cleanup = 0;
+};
+
+}  // namespace zevr::serve
+
+using zevr::serve::ClientState;
+using ServiceState = zevr::serve::RtspService::State;
+
+// The media factory for every path: makes each client's pipeline, appsrc
+// and payloader, around the component its request prepared.
+struct ZevrMediaFactory {
+    GstRTSPMediaFactory parent;
+    ServiceState* state;
+};
+struct ZevrMediaFactoryClass {
+    GstRTSPMediaFactoryClass parent_class;
+};
+G_DEFINE_TYPE(ZevrMediaFactory, zevr_media_factory, GST_TYPE_RTSP_MEDIA_FACTORY)
+
+// The mount points: matched on the request path with its escapes decoded,
+// so that every spelling of a recording's name finds the one mount that a
+// DESCRIBE of it put there. (DESCRIBE needs a mount of the exact path.)
+struct ZevrMountPoints {
+    GstRTSPMountPoints parent;
+};
+struct ZevrMountPointsClass {
+    GstRTSPMountPointsClass parent_class;
+};
+G_DEFINE_TYPE(ZevrMountPoints, zevr_mount_points, GST_TYPE_RTSP_MOUNT_POINTS)
+
+namespace zevr::serve {
+
+namespace {
+
+constexpr const char* kClientKey = "zevr-serve-client";
+
+ClientState* clientState(GstRTSPClient* client) {
+    return static_cast<ClientState*>(g_object_get_data(G_OBJECT(client), kClientKey));
+}
+
+std::string clientAddress(GstRTSPClient* client) {
+    GstRTSPConnection* connection = gst_rtsp_client_get_connection(client);
+    if (connection == nullptr) {
+        return "unknown";
+    }
+    std::string address = gst_rtsp_connection_get_ip(connection);
+    GSocket* socket = gst_rtsp_connection_get_read_socket(connection);
+    if (socket != nullptr) {
+        if (GSocketAddress* remote = g_socket_get_remote_address(socket, nullptr); remote != nullptr) {
+            if (G_IS_INET_SOCKET_ADDRESS(remote)) {
+                const guint16 port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(remote));
+                address = (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" +
+                          std::to_string(port);
+            }
+            g_object_unref(remote);
+        }
+    }
+    return address;
+}
+
+void logRefusal(ServiceState& state, const std::string& client, const std::string& url,
+                const Refusal& refusal) {
+    state.log.line("refused " + client + " " + url + ": " + std::to_string(refusal.status) + ", " +
+                   refusal.reason);
+}
+
+GstRTSPStatusCode preDescribe(GstRTSPClient* client, GstRTSPContext* context, gpointer data) {
+    auto& state = *static_cast<ServiceState*>(data);
+    ClientState* own = clientState(client);
+    if (own == nullptr || context->uri == nullptr) {
+        return GST_RTSP_STS_INTERNAL_SERVER_ERROR;
+    }
+    const std::string url = context->uri->abspath != nullptr ? context->uri->abspath : "";
+    Preparation prepared = prepareRecording(state.entry, state.folder, url);
+    if (auto* refusal = std::get_if<Refusal>(&prepared)) {
+        logRefusal(state, own->address, url, *refusal);
+        return static_cast<GstRTSPStatusCode>(refusal->status);
+    }
+    // The factory at this recording's path, for the media made next.
+    {
+        const std::string mount = "/" + std::get<PreparedRecording>(prepared).path;
+        std::lock_guard mountLock(state.mountMutex);
+        if (state.mounted.insert(mount).second) {
+            g_object_ref(state.factory);
+            gst_rtsp_mount_points_add_factory(state.mounts, mount.c_str(), state.factory);
+        }
+    }
+    std::lock_guard lock(own->mutex);
+    own->pendingUrl = url;
+    own->pending = std::move(std::get<PreparedRecording>(prepared));
+    return GST_RTSP_STS_OK;
+}
+
+std::optional<std::uint32_t> durationFor(ClientState& own, const std::string& url) {
+    std::lock_guard lock(own.mutex);
+    for (const auto& [path, duration] : own.durations) {
+        if (url.compare(0, path.size(), path) == 0) {
+            return duration;
+        }
+    }
+    return std::nullopt;
+}
+
+// A Range that starts at or past the end of the recording is refused
+// before the media seeks.
+GstRTSPStatusCode prePlay(GstRTSPClient* client, GstRTSPContext* context, gpointer) {
+    ClientState* own = clientState(client);
+    gchar* header = nullptr;
+    if (own == nullptr || context->uri == nullptr ||
+        gst_rtsp_message_get_header(context->request, GST_RTSP_HDR_RANGE, &header, 0) != GST_RTSP_OK) {
+        return GST_RTSP_STS_OK;
+    }
+    GstRTSPTimeRange* range = nullptr;
+    if (gst_rtsp_range_parse(header, &range) != GST_RTSP_OK) {
+        return GST_RTSP_STS_OK;
+    }
+    GstRTSPStatusCode status = GST_RTSP_STS_OK;
+    const std::optional<std::uint32_t> duration =
+        durationFor(*own, context->uri->abspath != nullptr ? context->uri->abspath : "");
+    if (duration && range->unit == GST_RTSP_RANGE_NPT && range->min.type == GST_RTSP_TIME_SECONDS &&
+        range->min.seconds * 1000.0 >= static_cast<double>(*duration)) {
+        status = GST_RTSP_STS_INVALID_RANGE;
+    }
+    gst_rtsp_range_free(range);
+    return status;
+}
+
+GstRTSPStatusCode preTeardown(GstRTSPClient* client, GstRTSPContext*, gpointer) {
+    if (ClientState* own = clientState(client)) {
+        own->noteAll("TEARDOWN");
+    }
+    return GST_RTSP_STS_OK;
+}
+
+void clientClosed(GstRTSPClient* client, gpointer) {
+    if (ClientState* own = clientState(client)) {
+        own->noteAll("a dropped connection");
+    }
+}
+
+void clientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
+    auto* own = new ClientState;
+    own->address = clientAddress(client);
+    g_object_set_data_full(G_OBJECT(client), kClientKey, own,
+                           [](gpointer p) { delete static_cast<ClientState*>(p); });
+    g_signal_connect(client, "pre-describe-request", G_CALLBACK(preDescribe), data);
+    g_signal_connect(client, "pre-play-request", G_CALLBACK(prePlay), data);
+    g_signal_connect(client, "pre-teardown-request", G_CALLBACK(preTeardown), data);
+    g_signal_connect(client, "closed", G_CALLBACK(clientClosed), data);
+}
+
+GstElement* makePipeline(ServiceState& state, const GstRTSPUrl* url) {
+    GstRTSPContext* context = gst_rtsp_context_get_current();
+    ClientState* own =
+        context != nullptr && context->client != nullptr ? clientState(context->client) : nullptr;
+    const std::string path = url != nullptr && url->abspath != nullptr ? url->abspath : "";
+    std::optional<PreparedRecording> prepared;
+    if (own != nullptr) {
+        std::lock_guard lock(own->mutex);
+        if (own->pending && own->pendingUrl == path) {
+            prepared = std::move(own->pending);
+        }
+        own->pending.reset();
+    }
+    const std::string address = own != nullptr ? own->address : "unknown";
+    if (!prepared) {
+        // A SETUP without a DESCRIBE before it.
+        Preparation made = prepareRecording(state.entry, state.folder, path);
+        if (auto* refusal = std::get_if<Refusal>(&made)) {
+            logRefusal(state, address, path, *refusal);
+            return nullptr;
+        }
+        prepared = std::move(std::get<PreparedRecording>(made));
+    }
+
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* appsrc = gst_element_factory_make("appsrc", "src");
+    GstElement* payloader = gst_element_factory_make(prepared->payload.payloader, "pay0");
+    if (appsrc == nullptr || payloader == nullptr) {
+        state.log.line(std::string("missing GStreamer element ") +
+                       (appsrc == nullptr ? "appsrc" : prepared->payload.payloader));
+        gst_object_unref(bin);
+        if (appsrc != nullptr) {
+            gst_object_unref(appsrc);
+        }
+        if (payloader != nullptr) {
+            gst_object_unref(payloader);
+        }
+        return nullptr;
+    }
+    g_object_set(payloader, "pt", prepared->payload.payloadType, nullptr);
+    if (prepared->payload.codec != render::Codec::Mjpeg) {
+        // Parameter sets with every key frame, so that a client that joins
+        // after a seek can decode.
+        g_object_set(payloader, "config-interval", -1, nullptr);
+    }
+    gst_bin_add_many(GST_BIN(bin), appsrc, payloader, nullptr);
+    gst_element_link(appsrc, payloader);
+
+    auto record = std::make_shared<SessionRecord>(address, prepared->path);
+    if (own != nullptr) {
+        std::lock_guard lock(own->mutex);
+        std::erase_if(own->sessions, [](const std::weak_ptr<SessionRecord>& weak) { return weak.expired(); });
+        own->sessions.push_back(record);
+        own->durations.emplace_back(path, prepared->session->info().duration);
+    }
+    FrameSource::attach(GST_APP_SRC(appsrc),
+                        std::make_unique<FrameSource>(std::move(*prepared), std::move(record), state.log));
+    return bin;
+}
+
+gboolean cleanupSessions(gpointer data) {
+    auto& state = *static_cast<ServiceState*>(data);
+    GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(state.server);
+    gst_rtsp_session_pool_cleanup(pool);
+    g_object_unref(pool);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean quit(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+GstRTSPFilterResult closeClient(GstRTSPServer*, GstRTSPClient* client, gpointer) {
+    if (ClientState* own = clientState(client)) {
+        own->noteAll("the server stopping");
+    }
+    return GST_RTSP_FILTER_REMOVE;
+}
+
+GstRTSPFilterResult dropSession(GstRTSPSessionPool*, GstRTSPSession*, gpointer) {
+    return GST_RTSP_FILTER_REMOVE;
+}
+
+}  // namespace
+
+}  // namespace zevr::serve
+
+static GstElement* zevr_media_factory_create_element(GstRTSPMediaFactory* factory, const GstRTSPUrl* url) {
+    auto* own = reinterpret_cast<ZevrMediaFactory*>(factory);
+    return zevr::serve::makePipeline(*own->state, url);
+}
+
+static void zevr_media_factory_class_init(ZevrMediaFactoryClass* klass) {
+    GST_RTSP_MEDIA_FACTORY_CLASS(klass)->create_element = zevr_media_factory_create_element;
+}
+
+static void zevr_media_factory_init(ZevrMediaFactory* factory) {
+    factory->state = nullptr;
+}
+
+static gchar* zevr_mount_points_make_path(GstRTSPMountPoints*, const GstRTSPUrl* url) {
+    if (url == nullptr || url->abspath == nullptr) {
+        return nullptr;
+    }
+    const std::optional<std::string> decoded = zevr::serve::recordingPath(url->abspath);
+    if (!decoded) {
+        return g_strdup(url->abspath);
+    }
+    return g_strconcat("/", decoded->c_str(), nullptr);
+}
+
+static void zevr_mount_points_class_init(ZevrMountPointsClass* klass) {
+    GST_RTSP_MOUNT_POINTS_CLASS(klass)->make_path = zevr_mount_points_make_path;
+}
+
+static void zevr_mount_points_init(ZevrMountPoints*) {}
+
+namespace zevr::serve {
+
+RtspService::RtspService(RMACreateInstanceFunction entry, FolderGuard folder, SessionLog& log)
+    : state_(std::make_unique<State>(entry, std::move(folder), log)) {}
+
+RtspService::~RtspService() {
+    if (state_->cleanup != 0) {
+        g_source_remove(state_->cleanup);
+    }
+    if (state_->attached != 0) {
+        g_source_remove(state_->attached);
+    }
+    if (state_->server != nullptr) {
+        g_object_unref(state_->server);
+    }
+    if (state_->mounts != nullptr) {
+        g_object_unref(state_->mounts);
+    }
+    if (state_->factory != nullptr) {
+        g_object_unref(state_->factory);
+    }
+}
+
+bool RtspService::listen(const ServiceOptions& options, std::string& error) {
+    GstRTSPServer* server = gst_rtsp_server_new();
+    state_->server = server;
+    gst_rtsp_server_set_address(server, options.address.c_str());
+    const std::string service = std::to_string(options.port);
+    gst_rtsp_server_set_service(server, service.c_str());
+
+    auto* factory = static_cast<ZevrMediaFactory*>(g_object_new(zevr_media_factory_get_type(), nullptr));
+    factory->state = state_.get();
+    GstRTSPMediaFactory* base = GST_RTSP_MEDIA_FACTORY(factory);
+    gst_rtsp_media_factory_set_shared(base, FALSE);
+    gst_rtsp_media_factory_set_stop_on_disconnect(base, TRUE);
+    // Every path is a recording under the folder: the factory sits at the root.
+    auto* mounts = static_cast<GstRTSPMountPoints*>(g_object_new(zevr_mount_points_get_type(), nullptr));
+    gst_rtsp_server_set_mount_points(server, mounts);
+    state_->mounts = mounts;
+    state_->factory = base;
+
+    g_signal_connect(server, "client-connected", G_CALLBACK(clientConnected), state_.get());
+
+    GError* failure = nullptr;
+    GSource* source = gst_rtsp_server_create_source(server, nullptr, &failure);
+    if (source == nullptr) {
+        error = failure != nullptr ? failure->message : "cannot listen";
+        if (failure != nullptr) {
+            g_error_free(failure);
+        }
+        return false;
+    }
+    state_->attached = g_source_attach(source, nullptr);
+    g_source_unref(source);
+    // Sessions of clients that vanished without a word (UDP) time out here.
+    state_->cleanup = g_timeout_add_seconds(2, cleanupSessions, state_.get());
+    return true;
+}
+
+int RtspService::boundPort() const {
+    return gst_rtsp_server_get_bound_port(state_->server);
+}
+
+void RtspService::run() {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const guint term = g_unix_signal_add(SIGTERM, quit, loop);
+    const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
+    g_main_loop_run(loop);
+    g_source_remove(term);
+    g_source_remove(interrupt);
+
+    // Every client goes, and with it every session and its media.
+    gst_rtsp_server_client_filter(state_->server, closeClient, nullptr);
+    GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(state_->server);
+    gst_rtsp_session_pool_filter(pool, dropSession, nullptr);
+    g_object_unref(pool);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    GMainContext* context = g_main_context_default();
+    while (RecordingSession::alive() > 0 && std::chrono::steady_clock::now() < deadline) {
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    g_main_loop_unref(loop);
+}
+
+}  // namespace zevr::serve
