@@ -29,6 +29,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The module has no SONAME and nothing links it; only the programs' and the
 # module's own needs make the dependencies.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# zevr-serve loads GStreamer's RTP payloaders at run time: no binary links
+# them, so the shared-library dependencies cannot name their package.
+if(ZEVR_SHIPS_SERVE)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-good, gstreamer1.0-plugins-base")
+endif()
 
 # Debian compresses man pages and the changelog; a plain install keeps them
 # as they are, so the package's staging tree is compressed before packing.

@@ -28,11 +28,13 @@ def installed_files(source):
     return sorted([
         "bin/zevr-play",
         "bin/zevr-mux",
+        "bin/zevr-serve",
         "lib/zevr/zevrff.so",
         "lib/zevr/zevr-play-render.so",
         "share/zevr/sample.zevr",
         "share/man/man1/zevr-play.1",
         "share/man/man1/zevr-mux.1",
+        "share/man/man1/zevr-serve.1",
         "share/doc/zevr/README.md",
         "share/doc/zevr/copyright",
         "share/doc/zevr/changelog",
@@ -151,7 +153,7 @@ def case_moved_prefix(c):
 
     # Each man page renders, names its program and lists every option that
     # the program's --help lists.
-    for program in ["zevr-play", "zevr-mux"]:
+    for program in ["zevr-play", "zevr-mux", "zevr-serve"]:
         page = os.path.join(moved, "share", "man", "man1", program + ".1")
         env = dict(os.environ, MANWIDTH="100", MAN_KEEP_FORMATTING="")
         text = run(["man", "-l", "-P", "cat", page], env=env).stdout.decode()
@@ -177,7 +179,7 @@ def needed_packages(root):
     programs and modules need themselves (their NEEDED entries), each as the
     dynamic loader finds it here."""
     packages = set()
-    for name in ["usr/bin/zevr-play", "usr/bin/zevr-mux", "usr/lib/zevr/zevrff.so",
+    for name in ["usr/bin/zevr-play", "usr/bin/zevr-mux", "usr/bin/zevr-serve", "usr/lib/zevr/zevrff.so",
                  "usr/lib/zevr/zevr-play-render.so"]:
         path = os.path.join(root, name)
         if not os.path.exists(path):

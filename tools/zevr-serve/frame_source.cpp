@@ -48,7 +48,7 @@ FrameSource::~FrameSource() {
     gst_caps_unref(caps_);
     std::string ending = record_->ending();
     if (ending.empty()) {
-        ending = "session timed out";
+        ending = "a dropped connection";
     }
     const std::string streamEnd = record_->streamEnd();
     if (!streamEnd.empty()) {
@@ -65,6 +65,7 @@ void FrameSource::attach(GstAppSrc* appsrc, std::unique_ptr<FrameSource> source)
                  "handle-segment-change", TRUE, "max-buffers", guint64{2}, nullptr);
     gst_app_src_set_caps(appsrc, source->caps_);
     gst_app_src_set_duration(appsrc, static_cast<GstClockTime>(info.duration) * GST_MSECOND);
+    g_object_set_data(G_OBJECT(appsrc), kRecordKey, source->record_.get());
     GstAppSrcCallbacks callbacks{};
     callbacks.need_data = &FrameSource::needData;
     callbacks.seek_data = &FrameSource::seekData;

@@ -20,6 +20,10 @@ namespace zevr::serve {
 
 class SessionLog;
 
+// The appsrc's data that names its session's record, for as long as the
+// source lives.
+inline constexpr const char* kRecordKey = "zevr-serve-record";
+
 class FrameSource {
 public:
     FrameSource(PreparedRecording recording, std::shared_ptr<SessionRecord> record, SessionLog& log);

@@ -73,17 +73,6 @@ struct ZevrMediaFactoryClass {
 };
 G_DEFINE_TYPE(ZevrMediaFactory, zevr_media_factory, GST_TYPE_RTSP_MEDIA_FACTORY)
 
-// The mount points: matched on the request path with its escapes decoded,
-// so that every spelling of a recording's name finds the one mount that a
-// DESCRIBE of it put there. (DESCRIBE needs a mount of the exact path.)
-struct ZevrMountPoints {
-    GstRTSPMountPoints parent;
-};
-struct ZevrMountPointsClass {
-    GstRTSPMountPointsClass parent_class;
-};
-G_DEFINE_TYPE(ZevrMountPoints, zevr_mount_points, GST_TYPE_RTSP_MOUNT_POINTS)
-
 namespace zevr::serve {
 
 namespace {
@@ -132,9 +121,11 @@ GstRTSPStatusCode preDescribe(GstRTSPClient* client, GstRTSPContext* context, gp
         logRefusal(state, own->address, url, *refusal);
         return static_cast<GstRTSPStatusCode>(refusal->status);
     }
-    // The factory at this recording's path, for the media made next.
+    // The factory at this recording's path as the client spells it, for the
+    // media made next and the SETUP after it. Only paths of recordings
+    // inside the folder get one.
     {
-        const std::string mount = "/" + std::get<PreparedRecording>(prepared).path;
+        const std::string& mount = url;
         std::lock_guard mountLock(state.mountMutex);
         if (state.mounted.insert(mount).second) {
             g_object_ref(state.factory);
@@ -265,6 +256,29 @@ GstElement* makePipeline(ServiceState& state, const GstRTSPUrl* url) {
     return bin;
 }
 
+// A session that the pool drops while it is expired timed out: its
+// client went without a word (UDP) or stopped answering.
+GstRTSPFilterResult noteTimeout(GstRTSPSession*, GstRTSPSessionMedia* media, gpointer) {
+    GstRTSPMedia* own = gst_rtsp_session_media_get_media(media);
+    GstElement* bin = own != nullptr ? gst_rtsp_media_get_element(own) : nullptr;
+    if (bin != nullptr) {
+        if (GstElement* source = gst_bin_get_by_name(GST_BIN(bin), "src"); source != nullptr) {
+            if (auto* record = static_cast<SessionRecord*>(g_object_get_data(G_OBJECT(source), kRecordKey))) {
+                record->noteEnding("the session timing out");
+            }
+            gst_object_unref(source);
+        }
+        gst_object_unref(bin);
+    }
+    return GST_RTSP_FILTER_KEEP;
+}
+
+void sessionRemoved(GstRTSPSessionPool*, GstRTSPSession* session, gpointer) {
+    if (gst_rtsp_session_is_expired_usec(session, g_get_monotonic_time())) {
+        gst_rtsp_session_filter(session, noteTimeout, nullptr);
+    }
+}
+
 gboolean cleanupSessions(gpointer data) {
     auto& state = *static_cast<ServiceState*>(data);
     GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(state.server);
@@ -306,23 +320,6 @@ static void zevr_media_factory_init(ZevrMediaFactory* factory) {
     factory->state = nullptr;
 }
 
-static gchar* zevr_mount_points_make_path(GstRTSPMountPoints*, const GstRTSPUrl* url) {
-    if (url == nullptr || url->abspath == nullptr) {
-        return nullptr;
-    }
-    const std::optional<std::string> decoded = zevr::serve::recordingPath(url->abspath);
-    if (!decoded) {
-        return g_strdup(url->abspath);
-    }
-    return g_strconcat("/", decoded->c_str(), nullptr);
-}
-
-static void zevr_mount_points_class_init(ZevrMountPointsClass* klass) {
-    GST_RTSP_MOUNT_POINTS_CLASS(klass)->make_path = zevr_mount_points_make_path;
-}
-
-static void zevr_mount_points_init(ZevrMountPoints*) {}
-
 namespace zevr::serve {
 
 RtspService::RtspService(RMACreateInstanceFunction entry, FolderGuard folder, SessionLog& log)
@@ -359,9 +356,9 @@ bool RtspService::listen(const ServiceOptions& options, std::string& error) {
     gst_rtsp_media_factory_set_shared(base, FALSE);
     gst_rtsp_media_factory_set_stop_on_disconnect(base, TRUE);
     // Every path is a recording under the folder: the factory sits at the root.
-    auto* mounts = static_cast<GstRTSPMountPoints*>(g_object_new(zevr_mount_points_get_type(), nullptr));
-    gst_rtsp_server_set_mount_points(server, mounts);
-    state_->mounts = mounts;
+    // A DESCRIBE finds only a factory mounted at its exact path, so each
+    // path that a DESCRIBE has found a recording at gets a mount of it.
+    state_->mounts = gst_rtsp_server_get_mount_points(server);
     state_->factory = base;
 
     g_signal_connect(server, "client-connected", G_CALLBACK(clientConnected), state_.get());
@@ -378,6 +375,9 @@ bool RtspService::listen(const ServiceOptions& options, std::string& error) {
     state_->attached = g_source_attach(source, nullptr);
     g_source_unref(source);
     // Sessions of clients that vanished without a word (UDP) time out here.
+    GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(server);
+    g_signal_connect(pool, "session-removed", G_CALLBACK(sessionRemoved), nullptr);
+    g_object_unref(pool);
     state_->cleanup = g_timeout_add_seconds(2, cleanupSessions, state_.get());
     return true;
 }

@@ -1,0 +1,336 @@
+"""zevr-serve with real clients: ffmpeg and GStreamer's rtspsrc for each
+codec, and a small RTSP client of our own for seeking, pausing, refusals,
+a client that stops reading, a dropped connection and SIGTERM. Every frame
+that reaches a client is compared with ffmpeg's own decoding of the file,
+and every session's log line must show its component released.
+
+    serve_test.py --serve BIN --mux BIN --work DIR CASE
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rtsp_client  # noqa: E402
+
+RELEASED = "component released"
+
+
+class Server:
+    def __init__(self, serve, folder):
+        self.proc = subprocess.Popen([serve, "--port", "0", folder], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        first = self.proc.stdout.readline()
+        match = re.match(r"serving rtsp://127\.0\.0\.1:(\d+)/ with (\d+) recordings? in ", first)
+        if not match:
+            self.proc.kill()
+            raise AssertionError("no serving line: %r %s" % (first, self.proc.stderr.read()))
+        self.port = int(match.group(1))
+        self.recordings = int(match.group(2))
+        self.lines = []
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self.lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def url(self, path):
+        return "rtsp://127.0.0.1:%d/%s" % (self.port, path)
+
+    def wait_lines(self, predicate, count=1, timeout=30.0):
+        """The log lines that match, once `count` of them are there."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with self.lock:
+                found = [line for line in self.lines if predicate(line)]
+            if len(found) >= count:
+                return found
+            if time.monotonic() > deadline:
+                raise AssertionError("log lines not seen; log so far:\n" + "\n".join(self.lines))
+            time.sleep(0.05)
+
+    def sessions(self, count, timeout=30.0):
+        return self.wait_lines(lambda line: line.startswith("session "), count, timeout)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.reader.join(timeout=5)
+
+
+def run(args, **kw):
+    done = subprocess.run(args, capture_output=True, **kw)
+    if done.returncode != 0:
+        raise AssertionError("%s failed (%d): %s%s" % (args, done.returncode, done.stdout[-2000:].decode(errors="replace"),
+                                                     done.stderr[-2000:].decode(errors="replace")))
+    return done
+
+
+def make(mux, work, name, encode, seconds=2, rate=25, size="320x240"):
+    """A recording made by zevr-mux from ffmpeg's test picture."""
+    avi = os.path.join(work, name.replace("/", "_") + ".avi")
+    run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=%s:rate=%d" % (size, rate),
+         "-t", str(seconds)] + encode + ["-f", "avi", avi])
+    out = os.path.join(work, "rec", name + ".zevr")
+    run([mux, "-y", avi, out])
+    return out
+
+
+MJPEG = ["-c:v", "mjpeg", "-pix_fmt", "yuvj420p"]
+MPEG4 = ["-c:v", "mpeg4", "-g", "25"]
+H264 = ["-c:v", "libx264", "-g", "25", "-bf", "0", "-pix_fmt", "yuv420p"]
+
+
+def frame_md5s(source, args=(), start=0):
+    """ffmpeg's decoded pictures, one MD5 each."""
+    out = run(["ffmpeg", "-v", "error"] + list(args) + ["-i", source, "-f", "framemd5", "-"]).stdout.decode()
+    md5s = [line.split(",")[-1].strip() for line in out.splitlines() if line and not line.startswith("#")]
+    return md5s[start:]
+
+
+def check_released(lines):
+    for line in lines:
+        assert line.endswith(RELEASED), line
+
+
+def case_codecs_ffmpeg(serve, mux, work):
+    # ffmpeg's MJPEG encoder writes optimised Huffman tables unless told
+    # otherwise: "mj" is re-coded to the standard ones, "mjstd" passes as it is.
+    files = {"mj": make(mux, work, "mj", MJPEG), "mjstd": make(mux, work, "mjstd", MJPEG + ["-huffman", "default"]),
+             "m4": make(mux, work, "m4", MPEG4), "h4": make(mux, work, "h4", H264)}
+    server = Server(serve, os.path.join(work, "rec"))
+    try:
+        assert server.recordings == 4, server.recordings
+        runs = 0
+        for name, path in files.items():
+            expected = frame_md5s(path)
+            assert len(expected) == 50
+            for transport in ("tcp", "udp") if name == "mj" else ("tcp",):
+                got = frame_md5s(server.url(name + ".zevr"), ["-rtsp_transport", transport])
+                assert got == expected, "%s over %s: %d frames, differ" % (name, transport, len(got))
+                runs += 1
+        lines = server.sessions(runs)
+        check_released(lines)
+        for line in lines:
+            assert " 50 frames sent, ended by TEARDOWN, after the end of the recording;" in line, line
+    finally:
+        server.stop()
+
+
+def case_gstreamer_rtspsrc(serve, mux, work):
+    mj = make(mux, work, "mj", MJPEG)
+    h4 = make(mux, work, "h4", H264)
+    server = Server(serve, os.path.join(work, "rec"))
+    try:
+        # JPEG: every depayloaded picture, decoded by ffmpeg, is the file's.
+        pictures = os.path.join(work, "pictures")
+        os.makedirs(pictures)
+        run(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("mj.zevr"), "protocols=tcp", "!",
+             "rtpjpegdepay", "!", "multifilesink", "location=" + os.path.join(pictures, "%03d.jpg")],
+            timeout=60)
+        names = sorted(os.listdir(pictures))
+        got = [frame_md5s(os.path.join(pictures, name))[0] for name in names]
+        assert got == frame_md5s(mj), "%d pictures through rtspsrc differ" % len(got)
+        # H.264: the depayloaded stream decodes to the file's pictures.
+        stream = os.path.join(work, "h4.h264")
+        run(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("h4.zevr"), "protocols=tcp", "!",
+             "rtph264depay", "!",
+             "video/x-h264,stream-format=byte-stream", "!", "filesink", "location=" + stream], timeout=60)
+        assert frame_md5s(stream) == frame_md5s(h4)
+        check_released(server.sessions(2))
+    finally:
+        server.stop()
+
+
+def case_refusals(serve, mux, work):
+    rec = os.path.join(work, "rec")
+    os.makedirs(os.path.join(rec, "cam1"))
+    make(mux, work, "cam1/my cam", MJPEG, seconds=1)
+    make(mux, work, "full444", ["-c:v", "mjpeg", "-pix_fmt", "yuvj444p"], seconds=1)
+    make(mux, work, "raw", ["-c:v", "rawvideo", "-pix_fmt", "bgr24"], seconds=1, size="32x16")
+    with open(os.path.join(rec, "text.zevr"), "w") as f:
+        f.write("not a recording\n" * 20)
+    outside = os.path.join(work, "outside")
+    os.makedirs(outside)
+    shutil.copy(os.path.join(rec, "cam1", "my cam.zevr"), os.path.join(outside, "secret.zevr"))
+    os.symlink(os.path.join(outside, "secret.zevr"), os.path.join(rec, "link.zevr"))
+    os.symlink(outside, os.path.join(rec, "linkdir"))
+    server = Server(serve, rec)
+    try:
+        cases = [
+            ("/cam1/my%20cam.zevr", 200),
+            ("/cam1/../cam1/my%20cam.zevr", 404),
+            ("/../outside/secret.zevr", 404),
+            ("/%2e%2e/outside/secret.zevr", 404),
+            ("/cam1%2fmy%20cam.zevr", 404),
+            ("/%2Foutside/secret.zevr", 404),
+            ("//" + outside.lstrip("/") + "/secret.zevr", 404),
+            ("/link.zevr", 404),
+            ("/linkdir/secret.zevr", 404),
+            ("/missing.zevr", 404),
+            ("/cam1", 404),
+            ("/text.zevr", 415),
+            ("/raw.zevr", 415),
+            ("/full444.zevr", 415),
+        ]
+        for path, status in cases:
+            got = rtsp_client.describe(server.port, path)
+            assert got == status, "%s: %d, not %d" % (path, got, status)
+        log = "\n".join(server.wait_lines(lambda line: line.startswith("refused "), len(cases) - 1))
+        assert "415, Invalid file format" in log, log
+        assert "FourCC" in log and "raw.zevr" in log, log
+        assert "sampling other than 4:2:0 or 4:2:2" in log, log
+        # Still serving, and the file that an accepted DESCRIBE prepared was given back.
+        frames = frame_md5s(server.url("cam1/my%20cam.zevr"), ["-rtsp_transport", "tcp"])
+        assert len(frames) == 25
+        check_released(server.sessions(2))
+    finally:
+        server.stop()
+
+
+def case_seek_into_gop(serve, mux, work):
+    path = make(mux, work, "m4", MPEG4, seconds=4)
+    server = Server(serve, os.path.join(work, "rec"))
+    try:
+        client = rtsp_client.RtspClient(server.port, "/m4.zevr")
+        status, sdp = client.setup_and_play("npt=2.5-")
+        assert status == 200, status
+        assert "a=range:npt=0-4" in sdp, sdp
+        frames, bye = client.frames()
+        assert bye
+        client.request("TEARDOWN", client.base + "/")
+        client.close()
+        # The key frame at 2.0 s comes first: frames 50 to 99, decoded as
+        # ffmpeg decodes them from the file. (Small frames may share a
+        # packet, so the pictures are counted, not the packets.)
+        stream = os.path.join(work, "after-seek.m4v")
+        with open(stream, "wb") as f:
+            for _, payloads in frames:
+                f.write(b"".join(payloads))
+        got = frame_md5s(stream)
+        assert len(got) == 50 and got == frame_md5s(path, start=50), len(got)
+        # A Range at the end is refused.
+        late = rtsp_client.RtspClient(server.port, "/m4.zevr")
+        assert late.setup_and_play("npt=4-")[0] == 457
+        late.close()
+        check_released(server.sessions(2))
+    finally:
+        server.stop()
+
+
+def case_pause_resume(serve, mux, work):
+    make(mux, work, "mj", MJPEG, seconds=3)
+    server = Server(serve, os.path.join(work, "rec"))
+    try:
+        client = rtsp_client.RtspClient(server.port, "/mj.zevr")
+        assert client.setup_and_play()[0] == 200
+        before, _ = client.frames(limit=20)
+        status, _, _ = client.request("PAUSE", client.base + "/")
+        assert status == 200
+        # What was in flight when the pause came, then nothing until PLAY.
+        client.sock.settimeout(1.5)
+        try:
+            while True:
+                channel, data = client.packet()
+                if channel == 0 and data[1] & 0x80:
+                    before.append((int.from_bytes(data[4:8], "big"), []))
+        except (TimeoutError, OSError):
+            pass
+        client.sock.settimeout(10)
+        status, _, _ = client.request("PLAY", client.base + "/")
+        assert status == 200
+        after, bye = client.frames()
+        assert bye
+        stamps = [t for t, _ in before + after]
+        frame = 40 * 90
+        # Resumed where it paused: within half a second of stream time, and
+        # the RTP times go on from there.
+        gap = stamps[len(before)] - stamps[len(before) - 1]
+        assert frame <= gap <= frame + 45000, gap
+        assert all(b > a for a, b in zip(stamps, stamps[1:]))
+        assert len(stamps) >= 75 - 13, len(stamps)
+        client.request("TEARDOWN", client.base + "/")
+        client.close()
+        check_released(server.sessions(1))
+    finally:
+        server.stop()
+
+
+def case_stalled_and_dropped(serve, mux, work):
+    path = make(mux, work, "mj", MJPEG, seconds=3)
+    server = Server(serve, os.path.join(work, "rec"))
+    try:
+        stalled = rtsp_client.RtspClient(server.port, "/mj.zevr")
+        assert stalled.setup_and_play()[0] == 200  # and never reads again
+        dropped = rtsp_client.RtspClient(server.port, "/mj.zevr")
+        assert dropped.setup_and_play()[0] == 200
+        dropped.frames(limit=5)
+        dropped.close(reset=True)
+        line = server.sessions(1)[0]
+        assert "ended by a dropped connection" in line and line.endswith(RELEASED), line
+        # A client reading beside the stalled one gets every frame.
+        assert frame_md5s(server.url("mj.zevr"), ["-rtsp_transport", "tcp"]) == frame_md5s(path)
+        stalled.close(reset=True)
+        lines = server.sessions(3)
+        check_released(lines)
+        assert sum("ended by a dropped connection" in line for line in lines) == 2, lines
+    finally:
+        server.stop()
+
+
+def case_sigterm(serve, mux, work):
+    make(mux, work, "mj", MJPEG, seconds=30)
+    server = Server(serve, os.path.join(work, "rec"))
+    clients = []
+    try:
+        for _ in range(3):
+            client = rtsp_client.RtspClient(server.port, "/mj.zevr")
+            assert client.setup_and_play()[0] == 200
+            client.frames(limit=3)
+            clients.append(client)
+        start = time.monotonic()
+        server.proc.send_signal(signal.SIGTERM)
+        assert server.proc.wait(timeout=10) == 0
+        assert time.monotonic() - start < 5
+        server.reader.join(timeout=5)
+        lines = [line for line in server.lines if line.startswith("session ")]
+        assert len(lines) == 3, server.lines
+        for line in lines:
+            assert "ended by the server stopping" in line and line.endswith(RELEASED), line
+        assert server.lines[-1] == "stopped"
+    finally:
+        for client in clients:
+            client.close()
+        server.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--serve", required=True)
+    parser.add_argument("--mux", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("case")
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(os.path.join(args.work, "rec"))
+    globals()["case_" + args.case](args.serve, args.mux, args.work)
+    print("ok", args.case)
+
+
+if __name__ == "__main__":
+    main()
