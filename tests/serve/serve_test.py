@@ -74,7 +74,11 @@ class Server:
 
 
 def run(args, **kw):
-    done = subprocess.run(args, capture_output=True, **kw)
+    try:
+        done = subprocess.run(args, capture_output=True, **kw)
+    except subprocess.TimeoutExpired as e:
+        raise AssertionError("%s did not end: %s%s" % (args, (e.stdout or b"")[-3000:].decode(errors="replace"),
+                                                      (e.stderr or b"")[-3000:].decode(errors="replace")))
     if done.returncode != 0:
         raise AssertionError("%s failed (%d): %s%s" % (args, done.returncode, done.stdout[-2000:].decode(errors="replace"),
                                                      done.stderr[-2000:].decode(errors="replace")))
@@ -120,16 +124,27 @@ def case_codecs_ffmpeg(serve, mux, work):
         for name, path in files.items():
             expected = frame_md5s(path)
             assert len(expected) == 50
-            for transport in ("tcp", "udp") if name == "mj" else ("tcp",):
-                got = frame_md5s(server.url(name + ".zevr"), ["-rtsp_transport", transport])
-                assert got == expected, "%s over %s: %d frames, differ" % (name, transport, len(got))
-                runs += 1
+            got = frame_md5s(server.url(name + ".zevr"), ["-rtsp_transport", "tcp"])
+            assert got == expected, "%s over TCP: %d frames, differ" % (name, len(got))
+            runs += 1
+        # Over UDP a loaded machine may drop a datagram even on loopback:
+        # what arrives is the file's pictures in order, and most of them.
+        got = frame_md5s(server.url("mj.zevr"), ["-rtsp_transport", "udp"])
+        expected = frame_md5s(files["mj"])
+        rest = iter(expected)
+        assert all(md5 in rest for md5 in got), "over UDP, pictures that are not the file's, in its order"
+        assert len(got) > len(expected) // 2, "over UDP: %d of %d frames" % (len(got), len(expected))
+        runs += 1
         lines = server.sessions(runs)
         check_released(lines)
         for line in lines:
             assert " 50 frames sent, ended by TEARDOWN, after the end of the recording;" in line, line
     finally:
         server.stop()
+
+
+# What rtspsrc says of its session, shown when it does not end.
+GST_LOG = dict(os.environ, GST_DEBUG="rtspsrc:4,rtpjitterbuffer:4,rtpsession:3", GST_DEBUG_NO_COLOR="1")
 
 
 def case_gstreamer_rtspsrc(serve, mux, work):
@@ -142,7 +157,7 @@ def case_gstreamer_rtspsrc(serve, mux, work):
         os.makedirs(pictures)
         run(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("mj.zevr"), "protocols=tcp", "!",
              "rtpjpegdepay", "!", "multifilesink", "location=" + os.path.join(pictures, "%03d.jpg")],
-            timeout=60)
+            timeout=30, env=GST_LOG)
         names = sorted(os.listdir(pictures))
         got = [frame_md5s(os.path.join(pictures, name))[0] for name in names]
         assert got == frame_md5s(mj), "%d pictures through rtspsrc differ" % len(got)
@@ -150,7 +165,7 @@ def case_gstreamer_rtspsrc(serve, mux, work):
         stream = os.path.join(work, "h4.h264")
         run(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("h4.zevr"), "protocols=tcp", "!",
              "rtph264depay", "!",
-             "video/x-h264,stream-format=byte-stream", "!", "filesink", "location=" + stream], timeout=60)
+             "video/x-h264,stream-format=byte-stream", "!", "filesink", "location=" + stream], timeout=30, env=GST_LOG)
         assert frame_md5s(stream) == frame_md5s(h4)
         check_released(server.sessions(2))
     finally:
