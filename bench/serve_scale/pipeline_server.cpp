@@ -1,0 +1,39 @@
+// The scale benchmark's baseline: GStreamer's RTSP server with one
+// "filesrc ! avidemux ! rtpjpegpay" pipeline per client, serving one AVI
+// file at /stream. Prints the port it listens on, then serves until killed.
+//
+//   pipeline-server FILE [PORT]
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pipeline-server FILE [PORT]\n");
+        return 2;
+    }
+    gst_init(nullptr, nullptr);
+    GstRTSPServer* server = gst_rtsp_server_new();
+    gst_rtsp_server_set_address(server, "127.0.0.1");
+    gst_rtsp_server_set_service(server, argc > 2 ? argv[2] : "0");
+    GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
+    gchar* location = g_strescape(argv[1], nullptr);
+    const std::string launch =
+        std::string("( filesrc location=\"") + location + "\" ! avidemux ! rtpjpegpay name=pay0 pt=26 )";
+    g_free(location);
+    gst_rtsp_media_factory_set_launch(factory, launch.c_str());
+    gst_rtsp_media_factory_set_shared(factory, FALSE);
+    GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);
+    gst_rtsp_mount_points_add_factory(mounts, "/stream", factory);
+    g_object_unref(mounts);
+    if (gst_rtsp_server_attach(server, nullptr) == 0) {
+        std::fprintf(stderr, "pipeline-server: cannot listen\n");
+        return 1;
+    }
+    std::printf("port %d\n", gst_rtsp_server_get_bound_port(server));
+    std::fflush(stdout);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(loop);
+    return 0;
+}
