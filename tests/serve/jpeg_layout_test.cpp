@@ -11,31 +11,39 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Byte by byte: GCC 12 at -O3 warns falsely about inserting a braced list.
+void append(Bytes& bytes, std::initializer_list<std::uint8_t> more) {
+    for (std::uint8_t byte : more) {
+        bytes.push_back(byte);
+    }
+}
+
+void append(Bytes& bytes, const Bytes& more) {
+    for (std::uint8_t byte : more) {
+        bytes.push_back(byte);
+    }
+}
+
 // A frame header segment: marker, precision, size, three components.
 Bytes frameHeader(std::uint8_t marker, std::uint8_t precision, std::uint16_t width, std::uint16_t height,
                   std::uint8_t luma, std::uint8_t chroma = 0x11, std::uint8_t components = 3) {
-    Bytes b = {0xff,
-               marker,
-               0,
-               static_cast<std::uint8_t>(8 + 3 * components),
-               precision,
-               static_cast<std::uint8_t>(height >> 8),
-               static_cast<std::uint8_t>(height),
-               static_cast<std::uint8_t>(width >> 8),
-               static_cast<std::uint8_t>(width),
-               components};
+    Bytes b;
+    append(b, {0xff, marker, 0, static_cast<std::uint8_t>(8 + 3 * components), precision,
+               static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+               static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), components});
     for (std::uint8_t i = 0; i < components; ++i) {
-        b.insert(b.end(), {static_cast<std::uint8_t>(i + 1), i == 0 ? luma : chroma,
-                           static_cast<std::uint8_t>(i == 0 ? 0 : 1)});
+        append(b, {static_cast<std::uint8_t>(i + 1), i == 0 ? luma : chroma,
+                   static_cast<std::uint8_t>(i == 0 ? 0 : 1)});
     }
     return b;
 }
 
 Bytes frame(const Bytes& header, const Bytes& before = {}) {
-    Bytes b = {0xff, 0xd8};
-    b.insert(b.end(), before.begin(), before.end());
-    b.insert(b.end(), header.begin(), header.end());
-    b.insert(b.end(), {0xff, 0xda, 0, 2});
+    Bytes b;
+    append(b, {0xff, 0xd8});
+    append(b, before);
+    append(b, header);
+    append(b, {0xff, 0xda, 0, 2});
     return b;
 }
 
@@ -87,10 +95,11 @@ TEST(JpegLayout, WhatThePayloadCarries) {
 
 Bytes tableSegment(const HuffmanTable& table) {
     const auto length = static_cast<std::uint16_t>(2 + 1 + 16 + table.values.size());
-    Bytes b = {0xff, 0xc4, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-               static_cast<std::uint8_t>(table.tableClass << 4 | table.id)};
-    b.insert(b.end(), table.counts.begin(), table.counts.end());
-    b.insert(b.end(), table.values.begin(), table.values.end());
+    Bytes b;
+    append(b, {0xff, 0xc4, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
+               static_cast<std::uint8_t>(table.tableClass << 4 | table.id)});
+    append(b, Bytes(table.counts.begin(), table.counts.end()));
+    append(b, table.values);
     return b;
 }
 
@@ -105,7 +114,7 @@ TEST(JpegLayout, StandardTablesAreKnown) {
     Bytes all;
     for (const HuffmanTable& table : standard) {
         const Bytes segment = tableSegment(table);
-        all.insert(all.end(), segment.begin(), segment.end());
+        append(all, segment);
     }
     const JpegLayout withStandard = readJpegLayout(frame(frameHeader(0xc0, 8, 64, 64, 0x22), all));
     ASSERT_EQ(withStandard.refusal, "");
