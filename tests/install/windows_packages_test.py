@@ -104,12 +104,14 @@ class Case:
         with open(os.path.join(self.o.source, source), "rb") as f:
             check(data == f.read(), "%s differs from %s" % (name, source))
 
-    def install(self, *options, fresh=True):
-        """A silent install; into a new prefix unless `fresh` is False."""
+    def install(self, *options, fresh=True, install_dir=INSTALL_DIR, command_line=None):
+        """A silent install; into a new prefix unless `fresh` is False. `command_line`: the installer's
+        arguments as given, in place of /S, the options and /D= last."""
         if fresh and os.path.exists(self.prefix):
             shutil.rmtree(self.prefix)
-        self.wine(self.setup, "/S", *options, "/D=" + INSTALL_DIR)
-        folder = self.unix(INSTALL_DIR)
+        self.install_dir = install_dir
+        self.wine(self.setup, *(command_line or ["/S", *options, "/D=" + install_dir]))
+        folder = self.unix(install_dir)
         found = files_under(folder)
         check(found == sorted(self.shipped + ["Uninstall.exe"]), "installed: %s" % found)
         broken = markdown_links.broken_links(folder)
@@ -123,7 +125,7 @@ class Case:
                 self.check_source_copy(name, data)
         entry = self.uninstall_entry()
         check(entry is not None, "no uninstaller registered")
-        check('"UninstallString"="\\"%s\\\\Uninstall.exe\\""' % INSTALL_DIR.replace("\\", "\\\\") in entry,
+        check('"UninstallString"="\\"%s\\\\Uninstall.exe\\""' % install_dir.replace("\\", "\\\\") in entry,
               "uninstaller entry:\n" + entry)
         return entry
 
@@ -151,11 +153,17 @@ class Case:
             with open(self.unix("C:\\output.zevr"), "rb") as a, open(linux, "rb") as b:
                 check(a.read() == b.read(), "zevr-mux.exe wrote another recording than the Linux zevr-mux")
 
-    def uninstall(self):
-        self.wine(INSTALL_DIR + "\\Uninstall.exe", "/S")
-        check(not os.path.exists(self.unix(INSTALL_DIR)), "the install folder is still there: %s" %
-              (os.listdir(self.unix(INSTALL_DIR)) if os.path.isdir(self.unix(INSTALL_DIR)) else ""))
+    def uninstall(self, gone=(), kept=()):
+        """The silent uninstall: the install folder goes, and so must each folder of `gone` (the
+        folders the installer made); each of `kept` (which were there before) must stay."""
+        self.wine(self.install_dir + "\\Uninstall.exe", "/S")
+        check(not os.path.exists(self.unix(self.install_dir)), "the install folder is still there: %s" %
+              (os.listdir(self.unix(self.install_dir)) if os.path.isdir(self.unix(self.install_dir)) else ""))
         check(self.uninstall_entry() is None, "the uninstaller is still registered")
+        for folder in gone:
+            check(not os.path.exists(self.unix(folder)), "%s, which the installer made, is still there" % folder)
+        for folder in kept:
+            check(os.path.isdir(self.unix(folder)), "%s, which was there before, was removed" % folder)
 
 
 def case_installer(c):
@@ -175,17 +183,28 @@ def case_installer(c):
         check(a.read() == b.read(), "the plug-in folder's zevrff.dll is not the installed one")
     check(sorted(os.listdir(plugins)) == ["other.dll", "zevrff.dll"], "plug-in folder: %s" % os.listdir(plugins))
     c.check_installed_tools()
-    c.uninstall()
+    c.uninstall(gone=[r"C:\ZevrolanTest"], kept=[PLUGIN_DIR])
     check(sorted(os.listdir(plugins)) == ["other.dll"], "plug-in folder after uninstall: %s" % os.listdir(plugins))
 
 
 def case_installer_makes_the_plugin_folder(c):
-    """A plug-in folder that did not exist is made, and removed again."""
-    entry = c.install("/PLUGINDIR=" + PLUGIN_DIR)
-    check(os.path.isfile(os.path.join(c.unix(PLUGIN_DIR), "zevrff.dll")), "no zevrff.dll in the plug-in folder")
-    check('"PluginFolder"="%s"' % PLUGIN_DIR.replace("\\", "\\\\") in entry, "entry:\n" + entry)
-    c.uninstall()
-    check(not os.path.exists(c.unix(PLUGIN_DIR)), "the plug-in folder the installer made is still there")
+    """A plug-in folder whose parents are missing too, typed as a person types it: unquoted, its value
+    with spaces running up to the next option. Every folder the installer made goes again, and only those."""
+    plugin_dir = r"C:\Program Files\Player\Plugins"
+    entry = c.install(command_line=["/S", "/PLUGINDIR=C:\\Program", "Files\\Player\\Plugins", "/D=" + INSTALL_DIR])
+    check(os.path.isfile(os.path.join(c.unix(plugin_dir), "zevrff.dll")), "no zevrff.dll in the plug-in folder")
+    check('"PluginFolder"="%s"' % plugin_dir.replace("\\", "\\\\") in entry, "entry:\n" + entry)
+    c.uninstall(gone=[r"C:\Program Files\Player", r"C:\ZevrolanTest"], kept=[r"C:\Program Files"])
+
+
+def case_installer_quoted_options(c):
+    """Options quoted one argument each, as programs that build a command line send them (Wine quotes each
+    argument with a space): each ends at its closing quote."""
+    plugin_dir, install_dir = r"C:\Host Plugins", r"C:\Program Files\Zevrolan"
+    entry = c.install(command_line=["/S", "/PLUGINDIR=" + plugin_dir, "/D=" + install_dir], install_dir=install_dir)
+    check(sorted(os.listdir(c.unix(plugin_dir))) == ["zevrff.dll"], "plug-in folder: %s" % os.listdir(c.unix(plugin_dir)))
+    check('"PluginFolder"="%s"' % plugin_dir.replace("\\", "\\\\") in entry, "entry:\n" + entry)
+    c.uninstall(gone=[plugin_dir], kept=[r"C:\Program Files"])
 
 
 def case_installer_without_plugin_folder(c):
