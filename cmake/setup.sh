@@ -23,6 +23,7 @@ mjpegtools
 time
 valgrind
 libavcodec-dev
+libavformat-dev
 libavutil-dev
 libswscale-dev
 libsdl2-dev

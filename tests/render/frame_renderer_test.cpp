@@ -57,9 +57,9 @@ TEST(FrameRenderer, NumbersPicturesFromTheFrameDecodingStartedAtAndKeepsNumbersP
     EXPECT_EQ(sink.pictures[2].red, 200);
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].frame, 1u);
-    EXPECT_NE(sink.errors[0].text.find("2 bytes"), std::string::npos) << sink.errors[0].text;
+    EXPECT_FALSE(sink.errors[0].text.empty());
     EXPECT_EQ(renderer.errorCount(), 1u);
-    EXPECT_EQ(renderer.codec(), Codec::Uncompressed);
+    EXPECT_EQ(renderer.decoderName(), "rawvideo");
 }
 
 TEST(FrameRenderer, WithoutAKnownCodecEveryFrameIsRefused) {
@@ -69,7 +69,7 @@ TEST(FrameRenderer, WithoutAKnownCodecEveryFrameIsRefused) {
         std::vector<std::uint8_t> firstFrame;
     };
     StreamFormat unknown = uncompressed1x1();
-    unknown.compression = {'W', 'M', 'V', '3'};
+    unknown.compression = {'Z', 'Z', 'Z', 'Z'};
     const Case cases[] = {
         {"unknown FourCC, unknown bytes", unknown, {1, 2, 3, 4}},
         {"no stream format, raw bytes", std::nullopt, {0, 0, 200, 0}},
@@ -82,7 +82,7 @@ TEST(FrameRenderer, WithoutAKnownCodecEveryFrameIsRefused) {
         EXPECT_TRUE(sink.pictures.empty()) << c.name;
         EXPECT_EQ(renderer.errorCount(), 2u) << c.name;
         EXPECT_EQ(renderer.firstErrors().size(), 2u) << c.name;
-        EXPECT_FALSE(renderer.codec()) << c.name;
+        EXPECT_FALSE(renderer.decoderName()) << c.name;
     }
 }
 

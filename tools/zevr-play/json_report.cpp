@@ -1,5 +1,7 @@
 #include "json_report.h"
 
+#include "interruption.h"
+
 namespace zevr::player {
 
 namespace {
@@ -106,7 +108,21 @@ Json jsonReport(const PlayReport& report, const PlayContext& context) {
         decoding["listed"] = listed;
         out["decodeErrors"] = decoding;
     }
+    if (context.failure) {
+        out["error"] = Json{{"message", *context.failure}};
+    }
+    if (context.interruptedBy) {
+        out["interruptedBy"] = signalName(*context.interruptedBy);
+    }
     out["exitStatus"] = context.exitStatus;
+    return out;
+}
+
+Json jsonRefusal(const std::string& file, const std::string& message, int exitStatus) {
+    Json out = Json::object();
+    out["file"] = file;
+    out["error"] = Json{{"message", message}};
+    out["exitStatus"] = exitStatus;
     return out;
 }
 

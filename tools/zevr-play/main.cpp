@@ -1,5 +1,6 @@
 // zevr-play [options] [FILE]: loads the zevrff module, plays a recording
 // through it as a RealSystem host would and shows what came back.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "event_lines.h"
 #include "frame_extractor.h"
+#include "interruption.h"
 #include "json_report.h"
 #include "locations.h"
 #include "module_loader.h"
@@ -44,10 +46,18 @@ void print(std::FILE* out, const std::string& text) {
     native_text::writeText(out, text);
 }
 
-// A failure before playing starts: one line, exit status 2.
-int refuse(const std::string& message) {
+// A failure before playing starts: one line, exit status 2 unless another
+// is given. With --json standard output still gets its one document, which
+// says why in its "error" object.
+int refuse(const std::string& message, const player::PlayCommand* command = nullptr,
+           const std::string& path = {}, int status = 2) {
     print(stderr, "zevr-play: " + message + "\n");
-    return 2;
+    if (command != nullptr && command->json) {
+        print(stdout, player::jsonRefusal(path, message, status)
+                              .dump(2, ' ', false, player::Json::error_handler_t::replace) +
+                          "\n");
+    }
+    return status;
 }
 
 int run(int argc, char** argv) {
@@ -58,6 +68,7 @@ int run(int argc, char** argv) {
         return parsed.exitStatus;
     }
     const player::PlayCommand& command = *parsed.command;
+    const volatile std::sig_atomic_t* interrupted = player::catchInterruptions();
 #ifdef ZEVR_HAVE_RENDER
     // Before SDL starts, which would otherwise show an invisible window.
     if (command.show && !render::haveDisplay()) {
@@ -77,7 +88,7 @@ int run(int argc, char** argv) {
     }
     player::NativeFile::Opened opened = player::NativeFile::open(path);
     if (!opened.file) {
-        return refuse("cannot open " + path + ": " + opened.error);
+        return refuse("cannot open " + path + ": " + opened.error, &command, path);
     }
     player::NativeFile& file = *opened.file;
 
@@ -85,7 +96,7 @@ int run(int argc, char** argv) {
         command.plugin ? *command.plugin : player::defaultModulePath(argc > 0 ? argv[0] : nullptr);
     player::LoadedModule::Loaded loaded = player::LoadedModule::load(modulePath);
     if (!loaded.ok) {
-        return refuse("cannot load module " + modulePath + ": " + loaded.error);
+        return refuse("cannot load module " + modulePath + ": " + loaded.error, &command, path);
     }
 
     if (command.extractDir) {
@@ -148,10 +159,10 @@ int run(int argc, char** argv) {
 #ifdef ZEVR_HAVE_RENDER
     std::unique_ptr<player::RenderSession> render;
     if (player::wantsRenderer(command)) {
-        auto rendering =
-            player::startRenderSession(command, path, argc > 0 ? argv[0] : nullptr, events.get());
-        if (auto* error = std::get_if<std::string>(&rendering)) {
-            return refuse(*error);
+        auto rendering = player::startRenderSession(command, path, argc > 0 ? argv[0] : nullptr, events.get(),
+                                                    interrupted);
+        if (auto* refusal = std::get_if<player::RenderRefusal>(&rendering)) {
+            return refuse(refusal->text, &command, path, refusal->exitStatus);
         }
         render = std::move(std::get<0>(rendering));
         render->attach(observers, options);
@@ -161,6 +172,11 @@ int run(int argc, char** argv) {
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
     }
 #endif
+
+    // Between any two packets a signal can end the playing; the control of
+    // the renderer, if any, steers it otherwise.
+    player::InterruptibleControl control(interrupted, options.control);
+    options.control = &control;
 
     player::PlayContext context;
     context.file = path;
@@ -175,13 +191,18 @@ int run(int argc, char** argv) {
         progress->clear();
     }
     if (context.outcome.setupError) {
-        return refuse("cannot use module " + modulePath + ": " + *context.outcome.setupError);
+        return refuse("cannot use module " + modulePath + ": " + *context.outcome.setupError, &command, path);
     }
     context.exitStatus = player::exitStatusFor(context.outcome);
 #ifdef ZEVR_HAVE_RENDER
     if (render) {
+        // What is written at the end, after a signal too: the pictures
+        // decoded are whole; the reason a write failed goes on standard
+        // error and into the summary.
         if (auto error = render->finish()) {
-            return refuse(*error);
+            print(stderr, "zevr-play: " + *error + "\n");
+            context.failure = *error;
+            context.exitStatus = 1;
         }
         context.decoding = render->summary();
         if (context.decoding->count > 0) {
@@ -189,6 +210,14 @@ int run(int argc, char** argv) {
         }
     }
 #endif
+    if (*interrupted != 0) {
+        context.interruptedBy = static_cast<int>(*interrupted);
+        context.exitStatus = 128 + *context.interruptedBy;
+        if (command.events || command.quiet) {
+            print(stderr, std::string("zevr-play: interrupted by ") +
+                              player::signalName(*context.interruptedBy) + "\n");
+        }
+    }
 
     if (command.json) {
         print(

@@ -28,6 +28,11 @@ struct PlayContext {
     std::string module;
     player::PlayOutcome outcome;
     std::optional<DecodeSummary> decoding;
+    // A write that failed after the playing (the contact sheet, the last
+    // pictures): why.
+    std::optional<std::string> failure;
+    // The signal that ended the run early.
+    std::optional<int> interruptedBy;
     int exitStatus = 0;
 };
 

@@ -2,6 +2,7 @@
 // an installation puts the zevrff module, and starts a session with it.
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <variant>
@@ -16,11 +17,11 @@ namespace zevr::player {
 bool wantsRenderer(const PlayCommand& command);
 
 // The session for `command` on the recording at `path`, or why it cannot
-// start (exit status 2). The module stays loaded until the program ends.
-// `events` gets the decode errors as they happen.
-std::variant<std::unique_ptr<RenderSession>, std::string> startRenderSession(const PlayCommand& command,
-                                                                             const std::string& path,
-                                                                             const char* argv0,
-                                                                             EventLines* events);
+// start. The module stays loaded until the program ends. `events` gets the
+// decode errors as they happen; `interrupted` is the flag that a signal
+// sets.
+std::variant<std::unique_ptr<RenderSession>, RenderRefusal> startRenderSession(
+    const PlayCommand& command, const std::string& path, const char* argv0, EventLines* events,
+    const volatile std::sig_atomic_t* interrupted);
 
 }  // namespace zevr::player

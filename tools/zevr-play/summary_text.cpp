@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "interruption.h"
 #include "result_text.h"
 #include "version_text.h"
 
@@ -150,7 +151,9 @@ std::string summaryText(const PlayReport& report, const PlayContext& context) {
                std::to_string(report.lastTime) + " ms\n";
     }
     out += label("End");
-    if (context.outcome.streamDone) {
+    if (context.interruptedBy) {
+        out += std::string("interrupted by ") + signalName(*context.interruptedBy) + "\n";
+    } else if (context.outcome.streamDone) {
         out += "StreamDone\n";
     } else if (context.outcome.stoppedAtLimit) {
         out += "stopped after " + std::to_string(report.packets) + " packets\n";
@@ -172,6 +175,9 @@ std::string summaryText(const PlayReport& report, const PlayContext& context) {
         listed(out, "Decode errors", refusals, [](const DecodeSummary::Refusal& refusal) {
             return "frame " + std::to_string(refusal.frame) + ": " + refusal.text;
         });
+    }
+    if (context.failure) {
+        out += label("Failed") + *context.failure + "\n";
     }
     return out;
 }

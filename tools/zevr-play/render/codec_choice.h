@@ -1,5 +1,7 @@
-// Which decoder a recording's frames need: from the stream format's FourCC,
-// else from what the first frame starts with.
+// The few codecs known by their FourCC or by a frame's first bytes, with
+// no library behind them: zevr-serve's RTP payloads, and the first frame
+// of a recording without a stream format. zevr-play's renderer finds its
+// decoder by libavformat's table of RIFF tags instead (decoder_choice.h).
 #pragma once
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "frame_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "libav_log.h"
-#include "uncompressed_picture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,22 +15,20 @@ namespace zevr::render {
 
 namespace {
 
-AVCodecID libavCodec(Codec codec) {
-    switch (codec) {
-        case Codec::Mjpeg: return AV_CODEC_ID_MJPEG;
-        case Codec::Mpeg4: return AV_CODEC_ID_MPEG4;
-        case Codec::H264: return AV_CODEC_ID_H264;
-        case Codec::Uncompressed:
-        case Codec::Unknown: break;
-    }
-    return AV_CODEC_ID_NONE;
-}
-
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
 }
+
+std::uint32_t word(const std::uint8_t* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// The mark behind the codec's bytes by which the rawvideo decoder knows
+// that the rows of a BI_RGB picture run bottom-up, as ffmpeg's AVI reader
+// adds it; with its zero byte.
+constexpr char kBottomUp[] = "BottomUp";
 
 }  // namespace
 
@@ -39,6 +37,10 @@ struct FrameDecoder::Codecs {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     SwsContext* scaler = nullptr;
+    // The palette of a picture of 8 bits or fewer, handed to the decoder with
+    // the first frame after each start, as ffmpeg's AVI reader does.
+    std::vector<std::uint32_t> palette;
+    bool paletteDue = false;
 
     ~Codecs() {
         sws_freeContext(scaler);
@@ -84,15 +86,25 @@ struct FrameDecoder::Codecs {
     }
 };
 
-std::variant<std::unique_ptr<FrameDecoder>, std::string> FrameDecoder::open(Codec codec,
-                                                                            const StreamFormat& format) {
-    quietLibavLog();
-    if (codec == Codec::Uncompressed) {
-        return std::unique_ptr<FrameDecoder>(new FrameDecoder(codec, format, nullptr));
+int FrameDecoder::codecIdFor(Codec codec) {
+    switch (codec) {
+        case Codec::Mjpeg: return AV_CODEC_ID_MJPEG;
+        case Codec::Mpeg4: return AV_CODEC_ID_MPEG4;
+        case Codec::H264: return AV_CODEC_ID_H264;
+        case Codec::Uncompressed:
+        case Codec::Unknown: break;
     }
-    const AVCodec* decoder = avcodec_find_decoder(libavCodec(codec));
+    return AV_CODEC_ID_NONE;
+}
+
+std::variant<std::unique_ptr<FrameDecoder>, std::string> FrameDecoder::open(int codecId,
+                                                                            const StreamFormat& format,
+                                                                            int threads) {
+    quietLibavLog();
+    const AVCodec* decoder = avcodec_find_decoder(static_cast<AVCodecID>(codecId));
     if (decoder == nullptr) {
-        return std::string("no decoder for ") + codecName(codec) + " in this libavcodec";
+        return std::string("no decoder for ") + avcodec_get_name(static_cast<AVCodecID>(codecId)) +
+               " in this libavcodec";
     }
     auto codecs = std::make_unique<Codecs>();
     codecs->context = avcodec_alloc_context3(decoder);
@@ -102,59 +114,83 @@ std::variant<std::unique_ptr<FrameDecoder>, std::string> FrameDecoder::open(Code
         return std::string("out of memory");
     }
     AVCodecContext* context = codecs->context;
-    // As ffmpeg's AVI reader describes the stream to the decoder: the FourCC
-    // steers the decoders' work-arounds for the encoders that wrote it.
-    context->codec_tag = static_cast<unsigned>(format.compression[0]) | format.compression[1] << 8 |
-                         format.compression[2] << 16 | static_cast<unsigned>(format.compression[3]) << 24;
+    // The FourCC steers the decoders' work-arounds for the encoders that
+    // wrote it; "DIB " and "RGB " mean BI_RGB.
+    std::array<std::uint8_t, 4> code = format.compression;
+    if (code == std::array<std::uint8_t, 4>{'D', 'I', 'B', ' '} ||
+        code == std::array<std::uint8_t, 4>{'R', 'G', 'B', ' '}) {
+        code = {};
+    }
+    context->codec_tag = word(code.data());
     context->width = format.width;
-    context->height = format.height < 0 ? -format.height : format.height;
+    // Widened first: -INT32_MIN does not fit 32 bits.
+    context->height = static_cast<int>(std::min<std::int64_t>(
+        format.height < 0 ? -std::int64_t{format.height} : std::int64_t{format.height}, INT32_MAX));
     context->bits_per_coded_sample = format.bitCount;
-    context->thread_count = 1;
-    if (!format.extraData.empty()) {
+    context->thread_count = threads;
+
+    std::vector<std::uint8_t> extra = format.extraData;
+    if (format.bitCount <= 8 && !extra.empty()) {
+        // The last colours of the codec's bytes, one for each value a pixel
+        // can take, in blue, green, red, unused order.
+        const std::size_t count = std::min<std::size_t>(std::size_t{1} << format.bitCount, extra.size() / 4);
+        const std::uint8_t* colours = extra.data() + extra.size() - count * 4;
+        codecs->palette.assign(AVPALETTE_COUNT, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            codecs->palette[i] = 0xFF000000u | word(colours + 4 * i);
+        }
+        codecs->paletteDue = true;
+    }
+    if (context->codec_tag == 0 && format.height > 0) {
+        extra.insert(extra.end(), kBottomUp, kBottomUp + sizeof kBottomUp);
+    }
+    if (!extra.empty()) {
         context->extradata =
-            static_cast<std::uint8_t*>(av_mallocz(format.extraData.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            static_cast<std::uint8_t*>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
         if (context->extradata == nullptr) {
             return std::string("out of memory");
         }
-        std::memcpy(context->extradata, format.extraData.data(), format.extraData.size());
-        context->extradata_size = static_cast<int>(format.extraData.size());
+        std::memcpy(context->extradata, extra.data(), extra.size());
+        context->extradata_size = static_cast<int>(extra.size());
     }
     if (const int opened = avcodec_open2(context, decoder, nullptr); opened < 0) {
-        return std::string("cannot open the ") + codecName(codec) + " decoder: " + errorText(opened);
+        return std::string("cannot open the ") + decoder->name +
+               " decoder: " + lastLibavMessage().value_or(errorText(opened));
     }
-    return std::unique_ptr<FrameDecoder>(new FrameDecoder(codec, format, std::move(codecs)));
+    return std::unique_ptr<FrameDecoder>(new FrameDecoder(std::move(codecs)));
 }
 
-FrameDecoder::FrameDecoder(Codec codec, const StreamFormat& format, std::unique_ptr<Codecs> codecs)
-    : codec_(codec), format_(format), codecs_(std::move(codecs)) {}
+FrameDecoder::FrameDecoder(std::unique_ptr<Codecs> codecs) : codecs_(std::move(codecs)) {}
 
 FrameDecoder::~FrameDecoder() = default;
 
+const char* FrameDecoder::name() const noexcept {
+    return codecs_->context->codec->name;
+}
+
 FrameDecoder::Output FrameDecoder::decode(std::span<const std::uint8_t> frame) {
     Output output;
-    if (codec_ == Codec::Uncompressed) {
-        auto picture = uncompressedPicture(frame, format_.width, format_.height, format_.bitCount);
-        if (auto* error = std::get_if<std::string>(&picture)) {
-            output.error = *error;
-        } else {
-            output.pictures.push_back(std::move(std::get<RgbPicture>(picture)));
-        }
-        return output;
-    }
     AVPacket* packet = codecs_->packet;
     // The decoders read up to the padding past the end: a copy with room.
     if (av_new_packet(packet, static_cast<int>(frame.size())) < 0) {
         output.error = "out of memory";
         return output;
     }
-    std::memcpy(packet->data, frame.data(), frame.size());
+    if (!frame.empty()) {
+        std::memcpy(packet->data, frame.data(), frame.size());
+    }
+    if (codecs_->paletteDue) {
+        std::uint8_t* side = av_packet_new_side_data(packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+        if (side != nullptr) {
+            std::memcpy(side, codecs_->palette.data(), AVPALETTE_SIZE);
+            codecs_->paletteDue = false;
+        }
+    }
     clearLibavMessage();
     const int sent = avcodec_send_packet(codecs_->context, packet);
     av_packet_unref(packet);
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
         output.error = lastLibavMessage().value_or(errorText(sent));
-        receive(output);
-        return output;
     }
     receive(output);
     return output;
@@ -162,9 +198,6 @@ FrameDecoder::Output FrameDecoder::decode(std::span<const std::uint8_t> frame) {
 
 FrameDecoder::Output FrameDecoder::drain() {
     Output output;
-    if (codec_ == Codec::Uncompressed) {
-        return output;
-    }
     clearLibavMessage();
     if (avcodec_send_packet(codecs_->context, nullptr) >= 0) {
         receive(output);
@@ -174,9 +207,8 @@ FrameDecoder::Output FrameDecoder::drain() {
 }
 
 void FrameDecoder::restart() {
-    if (codecs_) {
-        avcodec_flush_buffers(codecs_->context);
-    }
+    avcodec_flush_buffers(codecs_->context);
+    codecs_->paletteDue = !codecs_->palette.empty();
 }
 
 void FrameDecoder::receive(Output& output) {

@@ -1,7 +1,11 @@
 // Decodes the frames of one stream, in the order the packets brought them,
-// into RGB pictures: with libavcodec for the compressed codecs, converted by
-// libswscale with the flags and colour handling that ffmpeg's command line
-// uses, so that the pictures equal ffmpeg's; uncompressed frames directly.
+// into RGB pictures with libavcodec, converted by libswscale with the flags
+// and colour handling that ffmpeg's command line uses, so that the pictures
+// equal ffmpeg's. The decoder is set up as ffmpeg's AVI reader sets it up
+// from the stream format: the FourCC, the size, the bits per pixel, the
+// codec's own bytes, the palette of a picture of 8 bits or fewer, and for
+// BI_RGB whether the rows run bottom-up. Raw pictures go through
+// libavcodec's rawvideo decoder like any other.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +29,22 @@ public:
         std::optional<std::string> error;  // the decoder refused the frame: its message
     };
 
-    // A decoder for `codec`; or why none can be opened.
-    static std::variant<std::unique_ptr<FrameDecoder>, std::string> open(Codec codec,
-                                                                         const StreamFormat& format);
+    // The AVCodecID of a codec that a first frame shows.
+    static int codecIdFor(Codec codec);
+
+    // A decoder of the codec `codecId` (an AVCodecID) for a stream in
+    // `format`, on `threads` threads (0: as many as libavcodec likes); or
+    // why none can be opened.
+    static std::variant<std::unique_ptr<FrameDecoder>, std::string> open(int codecId,
+                                                                         const StreamFormat& format,
+                                                                         int threads = 1);
 
     FrameDecoder(const FrameDecoder&) = delete;
     FrameDecoder& operator=(const FrameDecoder&) = delete;
     ~FrameDecoder();
 
-    Codec codec() const noexcept { return codec_; }
+    // The decoder's name ("mjpeg", "rawvideo").
+    const char* name() const noexcept;
 
     // One frame in; the pictures it lets out.
     Output decode(std::span<const std::uint8_t> frame);
@@ -45,11 +56,9 @@ public:
 
 private:
     struct Codecs;  // the libav objects
-    FrameDecoder(Codec codec, const StreamFormat& format, std::unique_ptr<Codecs> codecs);
+    explicit FrameDecoder(std::unique_ptr<Codecs> codecs);
     void receive(Output& output);
 
-    Codec codec_;
-    StreamFormat format_;
     std::unique_ptr<Codecs> codecs_;
 };
 

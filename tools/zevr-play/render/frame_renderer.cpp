@@ -1,5 +1,10 @@
 #include "frame_renderer.h"
 
+#include <algorithm>
+#include <variant>
+
+#include "decoder_choice.h"
+
 namespace zevr::render {
 
 namespace {
@@ -9,29 +14,45 @@ constexpr std::size_t kTimesKept = 64;
 
 }  // namespace
 
-std::optional<Codec> FrameRenderer::codec() const {
+std::optional<std::string> FrameRenderer::decoderName() const {
     if (!decoder_) {
         return std::nullopt;
     }
-    return decoder_->codec();
+    return decoder_->name();
+}
+
+void FrameRenderer::openDecoder(std::span<const std::uint8_t> firstFrame) {
+    int codecId = 0;
+    if (format_) {
+        auto choice = decoderForFourCC(format_->compression);
+        if (auto* error = std::get_if<std::string>(&choice)) {
+            openError_ = *error;
+            return;
+        }
+        codecId = std::get<DecoderChoice>(choice).codecId;
+    } else {
+        const Codec codec = codecFromFrame(firstFrame);
+        if (codec == Codec::Unknown) {
+            openError_ = "the stream's codec is unknown";
+            return;
+        }
+        codecId = FrameDecoder::codecIdFor(codec);
+    }
+    auto opened = FrameDecoder::open(codecId, format_.value_or(StreamFormat{}), threads_);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        openError_ = *error;
+    } else {
+        decoder_ = std::move(std::get<std::unique_ptr<FrameDecoder>>(opened));
+    }
 }
 
 void FrameRenderer::frame(const player::FrameView& frame) {
+    std::span<const std::uint8_t> bytes = frame.bytes;
+    if (frame.frameNumber < frameLengths_.size()) {
+        bytes = bytes.first(std::min<std::size_t>(bytes.size(), frameLengths_[frame.frameNumber]));
+    }
     if (!decoder_ && !openError_) {
-        const std::array<std::uint8_t, 4> none{0xFF, 0xFF, 0xFF, 0xFF};
-        const Codec codec = chooseCodec(format_ ? format_->compression : none, frame.bytes);
-        if (codec == Codec::Unknown) {
-            openError_ = "the stream's codec is unknown";
-        } else if (codec == Codec::Uncompressed && !format_) {
-            openError_ = "an uncompressed stream without a stream format";
-        } else {
-            auto opened = FrameDecoder::open(codec, format_.value_or(StreamFormat{}));
-            if (auto* error = std::get_if<std::string>(&opened)) {
-                openError_ = *error;
-            } else {
-                decoder_ = std::move(std::get<std::unique_ptr<FrameDecoder>>(opened));
-            }
-        }
+        openDecoder(bytes);
     }
     if (openError_) {
         refuse(frame.frameNumber, *openError_);
@@ -46,7 +67,7 @@ void FrameRenderer::frame(const player::FrameView& frame) {
     if (times_.size() > kTimesKept) {
         times_.pop_front();
     }
-    deliver(decoder_->decode(frame.bytes), frame.frameNumber);
+    deliver(decoder_->decode(bytes), frame.frameNumber);
     if (drainEachFrame_) {
         deliver(decoder_->drain(), frame.frameNumber);
     }

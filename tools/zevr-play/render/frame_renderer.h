@@ -1,8 +1,11 @@
 // The renderer of zevr-play: decodes the frames that the player reassembled
 // from the module's packets, and nothing else, into pictures for a sink.
 // The decoder is opened at the first frame: the codec from the stream
-// format's FourCC, or from that frame's bytes when the FourCC is unknown.
-// After a seek decoding starts again at the key frame that was delivered.
+// format's FourCC, or from that frame's bytes when the header region names
+// no stream format. Each frame is decoded from its own bytes, as many as
+// its index entry says: not the pad byte that an odd-length frame chunk
+// carries with it. After a seek decoding starts again at the key frame
+// that was delivered.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,12 +51,18 @@ public:
 
     // `format` is empty when the header region named none; then the codec
     // comes from the first frame and uncompressed frames cannot be decoded.
-    FrameRenderer(std::optional<StreamFormat> format, PictureSink& sink)
-        : format_(std::move(format)), sink_(sink) {}
+    // `frameLengths` holds each frame's length by its number, as far as the
+    // index could be read.
+    FrameRenderer(std::optional<StreamFormat> format, PictureSink& sink,
+                  std::vector<std::uint32_t> frameLengths = {})
+        : format_(std::move(format)), sink_(sink), frameLengths_(std::move(frameLengths)) {}
 
     // Each frame decoded by itself and the decoder drained after it, so a
     // key frame gives its picture at once (for the contact sheet).
     void drainEachFrame(bool drain) noexcept { drainEachFrame_ = drain; }
+    // The decoder's threads (0: as many as libavcodec likes); before the
+    // first frame.
+    void decoderThreads(int threads) noexcept { threads_ = threads; }
 
     bool wantsPackets() const override { return true; }
     void frame(const player::FrameView& frame) override;
@@ -61,16 +71,19 @@ public:
 
     std::size_t errorCount() const noexcept { return errorCount_; }
     const std::vector<DecodeError>& firstErrors() const noexcept { return firstErrors_; }
-    // The decoder in use, once a frame has come.
-    std::optional<Codec> codec() const;
+    // The name of the decoder in use, once a frame has come.
+    std::optional<std::string> decoderName() const;
 
 private:
+    void openDecoder(std::span<const std::uint8_t> firstFrame);
     void deliver(FrameDecoder::Output output, std::uint32_t frameNumber);
     void refuse(std::uint32_t frameNumber, std::string text);
     std::uint32_t timeOf(std::uint32_t number, std::uint32_t fallback) const;
 
     std::optional<StreamFormat> format_;
     PictureSink& sink_;
+    std::vector<std::uint32_t> frameLengths_;
+    int threads_ = 1;
     std::unique_ptr<FrameDecoder> decoder_;
     std::optional<std::string> openError_;  // the decoder could not be opened
     bool drainEachFrame_ = false;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "png_writer.h"
+#include "file_replace.h"
 
 namespace zevr::render {
 
@@ -46,10 +46,38 @@ PictureFileNames pictureFilesIn(const std::string& folder) {
 }
 
 void PictureFiles::picture(const DecodedPicture& picture) {
-    if (auto error = writePng(folder_ + "/" + pictureFileName(picture.number), picture.picture)) {
+    std::vector<PngEncoder::Encoded> files;
+    const bool encoded = encoder_.add(picture.picture, picture.number, files);
+    if (auto error = write(files)) {
         throw std::runtime_error(*error);
     }
-    ++written_;
+    if (!encoded) {
+        throw std::runtime_error("cannot encode " + folder_ + "/" + pictureFileName(picture.number) + ": " +
+                                 encoder_.error());
+    }
+}
+
+std::optional<std::string> PictureFiles::finish() {
+    std::vector<PngEncoder::Encoded> files;
+    const bool encoded = encoder_.finish(files);
+    if (auto error = write(files)) {
+        return error;
+    }
+    if (!encoded) {
+        return "cannot encode the last pictures: " + encoder_.error();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PictureFiles::write(const std::vector<PngEncoder::Encoded>& files) {
+    for (const PngEncoder::Encoded& file : files) {
+        if (auto error = replaceFile(folder_ + "/" + pictureFileName(static_cast<std::uint32_t>(file.tag)),
+                                     file.bytes)) {
+            return error;
+        }
+        ++written_;
+    }
+    return std::nullopt;
 }
 
 }  // namespace zevr::render

@@ -7,12 +7,15 @@
 #include <variant>
 
 #include "contact_sheet.h"
+#include "decoder_choice.h"
+#include "file_replace.h"
 #include "frame_renderer.h"
 #include "picture_files.h"
 #include "player_window.h"
-#include "png_writer.h"
+#include "png_encoder.h"
 #include "render_session.h"
 #include "sheet_layout.h"
+#include "sheet_target.h"
 #include "stream_format.h"
 
 namespace zevr::player {
@@ -60,8 +63,16 @@ std::optional<std::string> preparePictureFolder(const PlayCommand& command) {
     return std::nullopt;
 }
 
-std::variant<std::unique_ptr<Session>, std::string> start(const RenderRequest& request) {
+std::variant<std::unique_ptr<Session>, RenderRefusal> start(const RenderRequest& request) {
     const PlayCommand& command = *request.command;
+    // A codec that no decoder knows, before any window, sheet or picture.
+    std::optional<render::StreamFormat> format = render::readStreamFormat(request.headerRegion);
+    if (format) {
+        auto choice = render::decoderForFourCC(format->compression);
+        if (auto* error = std::get_if<std::string>(&choice)) {
+            return RenderRefusal{"cannot decode " + request.path + ": " + *error, 1};
+        }
+    }
     auto onError = [report = request.onDecodeError](const render::DecodeError& error) {
         report(error.frame, error.text);
     };
@@ -69,25 +80,29 @@ std::variant<std::unique_ptr<Session>, std::string> start(const RenderRequest& r
     render::PictureSink* sink = nullptr;
     if (command.decodeDir) {
         if (auto error = preparePictureFolder(command)) {
-            return *error;
+            return RenderRefusal{*error, 2};
         }
         session->files = std::make_unique<render::PictureFiles>(*command.decodeDir, onError);
         sink = session->files.get();
     } else if (command.thumbnails) {
+        if (auto error =
+                render::refuseSheetTarget(*command.thumbnails, request.path, command.replaceFrames)) {
+            return RenderRefusal{*error, 2};
+        }
         const render::TileGrid grid = render::parseTileGrid(command.tiles).value_or(render::TileGrid{});
         session->sheet = std::make_unique<render::ContactSheet>(grid, onError);
         session->sheetPath = *command.thumbnails;
         sink = session->sheet.get();
     } else {
-        auto opened = render::PlayerWindow::open(onError);
+        auto opened = render::PlayerWindow::open(onError, request.path, request.interrupted);
         if (auto* error = std::get_if<std::string>(&opened)) {
-            return *error;
+            return RenderRefusal{*error, 2};
         }
         session->window = std::move(std::get<std::unique_ptr<render::PlayerWindow>>(opened));
         sink = session->window.get();
     }
     session->renderer =
-        std::make_unique<render::FrameRenderer>(render::readStreamFormat(request.headerRegion), *sink);
+        std::make_unique<render::FrameRenderer>(std::move(format), *sink, request.frameLengths);
     session->renderer->drainEachFrame(session->sheet != nullptr);
     return session;
 }
@@ -108,8 +123,16 @@ void Session::attach(ObserverList& observers, PlayOptions& options) {
 }
 
 std::optional<std::string> Session::finish() {
+    if (files) {
+        return files->finish();
+    }
     if (sheet && sheetPath) {
-        return render::writePng(*sheetPath, sheet->compose());
+        std::string error;
+        const auto bytes = render::encodePng(sheet->compose(), &error);
+        if (!bytes) {
+            return "cannot encode " + *sheetPath + ": " + error;
+        }
+        return render::replaceFile(*sheetPath, *bytes);
     }
     return std::nullopt;
 }
@@ -130,16 +153,16 @@ DecodeSummary Session::summary() const {
 // Nothing is thrown across the module's boundary: a failure to start is the
 // error text.
 extern "C" __attribute__((visibility("default"))) zevr::player::RenderSession* zevrStartRenderSession(
-    const zevr::player::RenderRequest* request, std::string* error) {
+    const zevr::player::RenderRequest* request, zevr::player::RenderRefusal* refusal) {
     try {
         auto started = zevr::player::start(*request);
-        if (auto* reason = std::get_if<std::string>(&started)) {
-            *error = *reason;
+        if (auto* reason = std::get_if<zevr::player::RenderRefusal>(&started)) {
+            *refusal = *reason;
             return nullptr;
         }
         return std::get<0>(started).release();
     } catch (const std::exception& e) {
-        *error = e.what();
+        *refusal = zevr::player::RenderRefusal{e.what(), 2};
         return nullptr;
     }
 }
