@@ -168,6 +168,10 @@ const char* FrameDecoder::name() const noexcept {
     return codecs_->context->codec->name;
 }
 
+int FrameDecoder::reorderDelay() const noexcept {
+    return codecs_->context->has_b_frames;
+}
+
 FrameDecoder::Output FrameDecoder::decode(std::span<const std::uint8_t> frame) {
     Output output;
     AVPacket* packet = codecs_->packet;

@@ -45,6 +45,9 @@ public:
 
     // The decoder's name ("mjpeg", "rawvideo").
     const char* name() const noexcept;
+    // How many frames the decoder holds back to put pictures in display
+    // order, as far as it knows by now.
+    int reorderDelay() const noexcept;
 
     // One frame in; the pictures it lets out.
     Output decode(std::span<const std::uint8_t> frame);

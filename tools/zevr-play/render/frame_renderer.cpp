@@ -61,7 +61,10 @@ void FrameRenderer::frame(const player::FrameView& frame) {
     if (restartNumbering_) {
         nextNumber_ = frame.frameNumber;
         restartNumbering_ = false;
+        framesSinceStart_ = 0;
+        firstPictureDue_ = seeked_;
     }
+    ++framesSinceStart_;
     lastTime_ = frame.time;
     times_.emplace_back(frame.frameNumber, frame.time);
     if (times_.size() > kTimesKept) {
@@ -69,6 +72,7 @@ void FrameRenderer::frame(const player::FrameView& frame) {
     }
     deliver(decoder_->decode(bytes), frame.frameNumber);
     if (drainEachFrame_) {
+        firstPictureDue_ = false;
         deliver(decoder_->drain(), frame.frameNumber);
     }
 }
@@ -78,17 +82,35 @@ void FrameRenderer::seekDone(rma::UINT32 /*time*/, rma::PN_RESULT /*status*/) {
         decoder_->restart();
     }
     restartNumbering_ = true;
+    seeked_ = true;
     times_.clear();
 }
 
 void FrameRenderer::streamDone(rma::UINT16 /*stream*/) {
     if (decoder_) {
+        // What a drain lets out says nothing of frames dropped.
+        firstPictureDue_ = false;
         deliver(decoder_->drain(), nextNumber_);
     }
     restartNumbering_ = true;
 }
 
 void FrameRenderer::deliver(FrameDecoder::Output output, std::uint32_t frameNumber) {
+    if (firstPictureDue_ && !output.pictures.empty()) {
+        // Once decoding runs, as many pictures have come out as frames went
+        // in less the decoder's reordering delay. Fewer, for the first
+        // picture after a seek: the frames after the key frame that show
+        // before it and need a picture before it (an open group of
+        // pictures) were dropped, and the key frame's picture comes that
+        // many places after the key frame, as it does in a decoding from
+        // the start.
+        firstPictureDue_ = false;
+        const std::int64_t dropped = std::int64_t{framesSinceStart_} - decoder_->reorderDelay() -
+                                     static_cast<std::int64_t>(output.pictures.size());
+        if (dropped > 0) {
+            nextNumber_ += static_cast<std::uint32_t>(dropped);
+        }
+    }
     for (const RgbPicture& picture : output.pictures) {
         const std::uint32_t number = nextNumber_++;
         sink_.picture(DecodedPicture{picture, number, timeOf(number, lastTime_)});

@@ -88,6 +88,9 @@ private:
     std::optional<std::string> openError_;  // the decoder could not be opened
     bool drainEachFrame_ = false;
     bool restartNumbering_ = true;
+    bool seeked_ = false;                 // decoding started again after a seek
+    bool firstPictureDue_ = false;        // a seek's first picture has not come yet
+    std::uint32_t framesSinceStart_ = 0;  // the frames decoded since decoding started
     std::uint32_t nextNumber_ = 0;
     std::uint32_t lastTime_ = 0;
     // The times of the latest frames, for pictures that come out later.
