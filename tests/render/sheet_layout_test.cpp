@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "clock_text.h"
 #include "digit_font.h"
 
@@ -19,6 +21,26 @@ TEST(ClockText, HoursMinutesSecondsTruncated) {
     for (const Case& c : cases) {
         EXPECT_EQ(clockText(c.ms), c.text) << c.ms;
     }
+}
+
+TEST(ClockText, TenthsForTheSheetsLabels) {
+    struct Case {
+        std::uint32_t ms;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0:00:00.0"},
+                          {99, "0:00:00.0"},
+                          {900, "0:00:00.9"},
+                          {999, "0:00:00.9"},
+                          {1'066, "0:00:01.0"},
+                          {3'599'950, "0:59:59.9"},
+                          {4'294'967'295u, "1193:02:47.2"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(clockTextTenths(c.ms), c.text) << c.ms;
+    }
+    RgbPicture point(kGlyphWidth, kGlyphHeight);
+    drawText(point, 0, 0, ".", 1, Rgb{255, 255, 255});
+    EXPECT_NE(std::count(point.pixels.begin(), point.pixels.end(), 255), 0) << "the point has a glyph";
 }
 
 TEST(TileGrid, ParsesColumnsByRows) {

@@ -12,4 +12,8 @@ std::string clockText(std::uint32_t milliseconds) {
     return text;
 }
 
+std::string clockTextTenths(std::uint32_t milliseconds) {
+    return clockText(milliseconds) + "." + std::to_string(milliseconds / 100 % 10);
+}
+
 }  // namespace zevr::render

@@ -8,4 +8,8 @@ namespace zevr::render {
 
 std::string clockText(std::uint32_t milliseconds);
 
+// h:mm:ss.t, tenths truncated: a contact sheet's label, where a key frame's
+// time within its second tells tiles apart.
+std::string clockTextTenths(std::uint32_t milliseconds);
+
 }  // namespace zevr::render

@@ -115,7 +115,7 @@ RgbPicture ContactSheet::compose() const {
         } else {
             fill(sheet, x, y, layout_.tileWidth, layout_.tileHeight, kEmptyTile);
         }
-        const std::string label = clockText(tile.time);
+        const std::string label = clockTextTenths(tile.time);
         const int textX = x + (layout_.tileWidth - textWidth(label, kLabelScale)) / 2;
         const int textY = y + layout_.tileHeight + (kLabelHeight - kGlyphHeight * kLabelScale) / 2;
         drawText(sheet, textX, textY, label, kLabelScale, kText);

@@ -22,10 +22,14 @@ constexpr Glyph kDigits[10] = {
     {0b01110, 0b10001, 0b10001, 0b01111, 0b00001, 0b00010, 0b01100},  // 9
 };
 constexpr Glyph kColon = {0b00000, 0b01100, 0b01100, 0b00000, 0b01100, 0b01100, 0b00000};
+constexpr Glyph kPoint = {0b00000, 0b00000, 0b00000, 0b00000, 0b00000, 0b01100, 0b01100};
 
 const Glyph* glyphFor(char c) {
     if (c >= '0' && c <= '9') {
         return &kDigits[c - '0'];
+    }
+    if (c == '.') {
+        return &kPoint;
     }
     return c == ':' ? &kColon : nullptr;
 }

@@ -1,5 +1,5 @@
-// Times written into pictures: a small bitmap font of the digits and the
-// colon, each glyph 5 by 7 cells, drawn at a whole-number scale.
+// Times written into pictures: a small bitmap font of the digits, the
+// colon and the point, each glyph 5 by 7 cells, drawn at a whole-number scale.
 #pragma once
 
 #include <cstdint>
