@@ -79,7 +79,7 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
 #ifdef ZEVR_HAVE_RENDER
     auto* replace = app.add_flag("-y", command.replaceFrames,
                                  "Let --extract (or --decode) replace the frame files that DIR already holds "
-                                 "(they are removed first)");
+                                 "(they are removed first), or --thumbnails replace FILE");
 #else
     // A build without --decode does not offer it here either.
     auto* replace = app.add_flag("-y", command.replaceFrames,
@@ -114,7 +114,9 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
                           "COLSxROWS"));
     auto* show =
         app.add_flag("--show", command.show,
-                     "Play in a window: space pauses, Left/Right seek 10 s, Home to the start, q quits");
+                     "Play in a window. Keys: space or p pause; Left/Right 10 s back/on; Down/Up 1 minute; "
+                     "Page Down/Page Up 10 minutes; Home the start; End the end; f full screen; q or "
+                     "Escape quit");
     tiles->needs(sheet);
     sheet->excludes(decode);
     sheet->excludes(show);
@@ -177,8 +179,8 @@ ParsedCommand parseCommand(int argc, const char* const* argv) {
         command.seeks.push_back(*time);
     }
 #ifdef ZEVR_HAVE_RENDER
-    if (replace->count() > 0 && extractOption->count() == 0 && decode->count() == 0) {
-        return usageError("-y requires --extract or --decode");
+    if (replace->count() > 0 && extractOption->count() == 0 && decode->count() == 0 && sheet->count() == 0) {
+        return usageError("-y requires --extract, --decode or --thumbnails");
     }
     for (const auto& [option, name, what] :
          {std::tuple{decode, "--decode", "a folder"}, std::tuple{sheet, "--thumbnails", "a file"}}) {
