@@ -29,7 +29,8 @@ libswscale-dev
 libsdl2-dev
 pkg-config
 xvfb
-xdotool"
+xdotool
+jwm"
 
 missing=
 for package in $packages; do

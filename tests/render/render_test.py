@@ -12,6 +12,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -247,6 +248,192 @@ def damaged_payloads(c):
            quiet.stderr.count("zevr-play: decode error: frame ") == 2, f"--quiet: {quiet.stderr}")
 
 
+def ffmpeg_frames_of(c, zevr, name):
+    """ffmpeg's own decoding of the recording itself, frame 0 first."""
+    return c.ffmpeg_frames(zevr, name)
+
+
+# Each codec as ffmpeg writes it into an AVI: (name, ffmpeg's options).
+EVERY_CODEC = (
+    ("huffyuv", ("-c:v", "huffyuv")),
+    ("ffv1", ("-c:v", "ffv1", "-level", "3")),
+    ("div3", ("-c:v", "msmpeg4", "-vtag", "DIV3")),
+    ("cinepak", ("-c:v", "cinepak")),
+    ("msvideo1", ("-c:v", "msvideo1")),
+    ("flashsv", ("-c:v", "flashsv")),
+    ("raw-pal8", ("-c:v", "rawvideo", "-pix_fmt", "pal8")),
+    ("raw-16bit", ("-c:v", "rawvideo", "-pix_fmt", "rgb555le")),
+)
+
+
+def decode_every_codec(c):
+    for name, options in EVERY_CODEC:
+        avi = c.path(name + ".avi")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "2",
+                        "-g", "5", *options, "-f", "avi", avi], check=True)
+        zevr = c.path(name + ".zevr")
+        subprocess.run([c.mux_path, "-y", avi, zevr], check=True, capture_output=True)
+        theirs = ffmpeg_frames_of(c, zevr, "ffmpeg-" + name)
+        out = c.path("ours-" + name)
+        result = c.play("--decode", out, zevr)
+        expect(result.returncode == 0 and "Decode errors:  none\n" in result.stdout,
+               f"{name}: exit {result.returncode}: {result.stdout[-300:]} {result.stderr}")
+        names = sorted(os.listdir(out))
+        expect(names == [f"frame-{i:06d}.png" for i in range(len(theirs))], f"{name}: pictures {names[:3]}...")
+        ours = pictures_in(out, "frame-%06d.png", 0, len(names))
+        for i, picture in enumerate(theirs):
+            expect(ours[i] == picture, f"{name}: frame {i} differs from ffmpeg's")
+        sheet = c.path(name + "-sheet.png")
+        result = c.play("--thumbnails", sheet, "--tiles", "2x1", zevr)
+        expect(result.returncode == 0 and "Decode errors:  none\n" in result.stdout,
+               f"{name} --thumbnails: exit {result.returncode}: {result.stdout[-300:]} {result.stderr}")
+        tile_height = (2 * TILE_WIDTH * 48 + 64) // (2 * 64)
+        expect(crop(rgb_of(sheet), MARGIN, MARGIN, TILE_WIDTH, tile_height) ==
+               rgb_of(os.path.join(c.path("ffmpeg-" + name), "f-000001.png"), (TILE_WIDTH, tile_height)),
+               f"{name}: the first tile is not frame 0 scaled")
+
+
+def mpeg4_b_frames_odd_lengths(c):
+    # B-frames packed as DivX packs them, and frames of odd length whose
+    # chunks carry a pad byte.
+    _, zevr = c.recording("bframes", "mpeg4", seconds=15, gop=12, extra=("-bf", "2"))
+    entries, period = index_of(zevr)
+    odd = [k for k, (_, _, length) in enumerate(entries) if length % 2]
+    expect(len(entries) == 150 and odd, f"{len(entries)} frames, {len(odd)} of odd length")
+    theirs = ffmpeg_frames_of(c, zevr, "ffmpeg")
+    expect(len(theirs) == len(entries), f"ffmpeg decodes {len(theirs)} of {len(entries)} frames")
+    for seek in (None, 7300):
+        out = c.path(f"ours-{seek}")
+        result = c.play(*(["--seek", str(seek)] if seek else []), "--decode", out, zevr)
+        expect(result.returncode == 0 and "Decode errors:  none\n" in result.stdout,
+               f"seek {seek}: exit {result.returncode}: {result.stdout[-300:]}")
+        # After the seek, the B-frames that follow the key frame but show
+        # before it need a picture from before it: they are dropped, and the
+        # key frame's picture has the number it has in ffmpeg's decoding.
+        key = key_frame_at(entries, period, seek) if seek else 0
+        names = sorted(os.listdir(out))
+        first = int(names[0][6:12]) if names else -1
+        expect(key <= first <= key + 2 and names == [f"frame-{i:06d}.png" for i in range(first, len(theirs))],
+               f"seek {seek} to key frame {key}: {names[:2]}...")
+        ours = pictures_in(out, "frame-%06d.png", first, len(names))
+        differ = [i for i in range(first, len(theirs)) if ours[i - first] != theirs[i]]
+        expect(not differ, f"seek {seek}: frames {differ} differ from ffmpeg's (odd ones: {odd[:10]}...)")
+
+
+def unknown_fourcc(c):
+    _, made = c.recording("mjpeg", "mjpeg", seconds=1)
+    with open(made, "rb") as f:
+        data = bytearray(f.read())
+    strf = data.find(b"strf", 88, 2036)
+    strh = data.find(b"strh", 88, 2036)
+    data[strf + 24:strf + 28] = b"ZZZZ"  # biCompression
+    data[strh + 12:strh + 16] = b"ZZZZ"  # fccHandler
+    zevr = c.path("zzzz.zevr")
+    with open(zevr, "wb") as f:
+        f.write(data)
+    plain = c.play(zevr)
+    expect(plain.returncode == 0, f"plain playback: exit {plain.returncode}")
+    # Refused before anything is made: no folder, no sheet, no window
+    # (there is no X server at that display, which would be the next failure).
+    env = {**os.environ, "DISPLAY": ":97"}
+    for arguments, made_path in ((["--decode", c.path("frames")], c.path("frames")),
+                                 (["--thumbnails", c.path("sheet.png")], c.path("sheet.png")),
+                                 (["--show"], None)):
+        result = c.play(*arguments, zevr, env=env)
+        expect(result.returncode == 1 and result.stdout == "" and result.stderr.count("\n") == 1 and
+               '"ZZZZ"' in result.stderr, f"{arguments}: exit {result.returncode}: {result.stderr!r}")
+        expect(made_path is None or not os.path.exists(made_path), f"{arguments} made {made_path}")
+
+
+def sheet_target_refusals(c):
+    sample = os.path.join(os.path.dirname(c.play_path), "sample.zevr")
+    _, victim = c.recording("victim", "mjpeg", seconds=1)
+    old_png = c.path("old.png")
+    with open(old_png, "wb") as f:
+        f.write(b"old picture")
+    recording = open(victim, "rb").read()
+    for target, words in ((victim, "is a recording"), (old_png, "already exists"),
+                          (c.path("sheet.jpg"), "does not end in .png"), (c.path("."), "is a folder")):
+        result = c.play("--thumbnails", target, sample)
+        expect(result.returncode == 2 and result.stdout == "" and result.stderr.count("\n") == 1 and
+               words in result.stderr and target in result.stderr, f"{target}: exit {result.returncode}: "
+               f"{result.stderr!r}")
+    expect(open(victim, "rb").read() == recording and open(old_png, "rb").read() == b"old picture",
+           "a refused --thumbnails changed a file")
+    expect(not os.path.exists(c.path("sheet.jpg")), "a refused --thumbnails wrote")
+    # The recording being played is never the target, -y or not.
+    result = c.play("-y", "--thumbnails", victim, victim)
+    expect(result.returncode == 2 and "is the recording being played" in result.stderr, f"itself: {result.stderr!r}")
+    expect(open(victim, "rb").read() == recording, "the played recording was changed")
+    # -y replaces, keeping the file's permissions, and leaves no other file.
+    os.chmod(old_png, 0o640)
+    for target in (old_png, victim, c.path("sheet.jpg")):
+        result = c.play("-y", "--thumbnails", target, sample)
+        expect(result.returncode == 0, f"-y {target}: exit {result.returncode}: {result.stderr}")
+        expect(open(target, "rb").read(8) == b"\x89PNG\r\n\x1a\n", f"-y {target}: not a PNG")
+    expect(os.stat(old_png).st_mode & 0o777 == 0o640, f"mode {oct(os.stat(old_png).st_mode)}")
+    expect(sorted(n for n in os.listdir(c.work) if n.startswith(".")) == [], f"left: {os.listdir(c.work)}")
+
+
+IN_MOUNT_NAMESPACE = "ZEVR_RENDER_TEST_IN_MOUNT_NAMESPACE"
+
+
+def in_own_mount_namespace():
+    """Runs this case again in a mount namespace of its own, so that a tmpfs
+    mounted there goes with it whatever happens; False in that run."""
+    if os.environ.get(IN_MOUNT_NAMESPACE):
+        return False
+    if os.geteuid() != 0:
+        print("SKIP: mounting a tmpfs needs root")
+        sys.exit(77)
+    unshare = shutil.which("unshare")
+    probe = subprocess.run([unshare, "--mount", "true"], capture_output=True) if unshare else None
+    if probe is None or probe.returncode != 0:
+        print("SKIP: no mount namespace: %s" % (probe.stderr.decode().strip() if probe else "no unshare"))
+        sys.exit(77)
+    done = subprocess.run([unshare, "--mount", "--propagation", "private", sys.executable, *sys.argv],
+                          env={**os.environ, IN_MOUNT_NAMESPACE: "1"})
+    sys.exit(done.returncode)
+
+
+def full_disk(c):
+    if in_own_mount_namespace():
+        return
+    sample = os.path.join(os.path.dirname(c.play_path), "sample.zevr")
+    small = c.path("small")
+    os.makedirs(small)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small], capture_output=True)
+    if mounted.returncode != 0:
+        print("SKIP: cannot mount a tmpfs: %s" % mounted.stderr.decode().strip())
+        sys.exit(77)
+    full = os.strerror(28)  # ENOSPC
+    try:
+        # The old sheet stays as it was, and nothing else is left.
+        old = os.path.join(small, "sheet.png")
+        with open(old, "wb") as f:
+            f.write(b"the old sheet")
+        result = c.play("-y", "--thumbnails", old, "--tiles", "20x20", sample)
+        expect(result.returncode == 1 and f"cannot write {old}: {full}" in result.stderr and
+               result.stderr.count("\n") == 1, f"sheet: exit {result.returncode}: {result.stderr!r}")
+        expect(f"Failed:         cannot write {old}: {full}\n" in result.stdout, "summary:\n" + result.stdout)
+        expect(open(old, "rb").read() == b"the old sheet" and os.listdir(small) == ["sheet.png"],
+               f"after the failed sheet: {os.listdir(small)}")
+        os.remove(old)
+        # --decode: the pictures written are whole, the one that did not fit
+        # is named and left no file.
+        folder = os.path.join(small, "frames")
+        result = c.play("--decode", folder, sample)
+        expect(result.returncode == 1 and full in result.stdout, f"decode: exit {result.returncode}: "
+               f"{result.stdout[-400:]}")
+        failed = re.search(r"cannot write (\S+/frame-(\d+)\.png): " + re.escape(full), result.stdout)
+        names = sorted(os.listdir(folder))
+        expect(failed and names == [f"frame-{i:06d}.png" for i in range(int(failed.group(2)))],
+               f"written: {names[:2]}...{names[-2:]}, failed {failed and failed.group(1)}")
+        pictures_in(folder, "frame-%06d.png", 0, len(names))  # each one whole
+    finally:
+        subprocess.run(["umount", small])
+
+
 def check_sheet(c, zevr, avi, tiles, name):
     columns, rows = tiles
     entries, period = index_of(zevr)
@@ -371,118 +558,233 @@ class Events:
         raise CaseFailed("waited in vain for " + what)
 
 
+class Screen:
+    """An Xvfb display of 640x480 that picks a free number, and zevr-play's
+    window on it driven by xdotool."""
+
+    def __init__(self, c):
+        self.c = c
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        expect(number.isdigit(), "Xvfb did not start")
+        self.display = f":{number}"
+        self.env = {**os.environ, "DISPLAY": self.display}
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("SDL_VIDEODRIVER", None)
+        # In the sanitized build: the X11 and D-Bus libraries that SDL loads
+        # keep allocations at exit, which the leak checker would report as
+        # ours. Every other check of AddressSanitizer stays on.
+        self.env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        self.player = None
+
+    def start(self, *arguments):
+        self.player = subprocess.Popen([self.c.play_path, "--show", *arguments], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True, env=self.env)
+        return self.player
+
+    def xdotool(self, *arguments):
+        result = subprocess.run(["xdotool", *arguments], capture_output=True, text=True, env=self.env, timeout=30)
+        if result.returncode != 0:
+            raise CaseFailed(f"xdotool {' '.join(arguments)}: {result.stderr.strip()}; zevr-play "
+                             f"{'runs' if self.player.poll() is None else 'ended with ' + str(self.player.returncode)}")
+        return result.stdout.strip()
+
+    def window(self, title_pattern):
+        window = self.xdotool("search", "--sync", "--name", title_pattern).split()[0]
+        self.xdotool("windowfocus", "--sync", window)
+        return window
+
+    def geometry(self, window):
+        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", window).split())
+        return tuple(int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def wait_for_geometry(self, window, wanted, what):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.geometry(window) == wanted:
+                return
+            time.sleep(0.05)
+        raise CaseFailed(f"{what}: the window is at {self.geometry(window)}, not {wanted}")
+
+    def wait_for_title(self, window, pattern, what):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            title = self.xdotool("getwindowname", window)
+            if re.fullmatch(pattern, title):
+                return title
+            time.sleep(0.05)
+        raise CaseFailed(f"{what}: the title is {title!r}")
+
+    def last_key(self, window, key):
+        """A key that ends the program: xdotool's key release then finds no
+        window any more, which it reports."""
+        subprocess.run(["xdotool", "key", "--window", window, key], capture_output=True, env=self.env, timeout=30)
+
+    def close(self):
+        if self.player and self.player.poll() is None:
+            self.player.kill()
+            self.player.wait()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
 def show_window(c):
-    # A still picture, so that whatever frame is on screen is known.
-    avi, zevr = c.recording("bars", "mjpeg", size="160x120", rate=10, seconds=30, source="smptebars")
-    frames = c.ffmpeg_frames(avi, "ffmpeg")
+    # A still picture, so that whatever frame is on screen is known; 25
+    # minutes at 2 frames a second, for the keys that seek by minutes.
+    avi, zevr = c.recording("long", "mjpeg", size="160x120", rate=2, seconds=1500, source="smptebars")
+    os.makedirs(c.path("ffmpeg"))
+    subprocess.run(["ffmpeg", "-v", "error", "-i", avi, "-frames:v", "4", "-pix_fmt", "rgb24",
+                    c.path("ffmpeg", "f-%06d.png")], check=True)
+    frames = pictures_in(c.path("ffmpeg"), "f-%06d.png", 1, 4)
     # The encoder settles after the first frame.
     still = frames[1]
-    expect(all(frame == still for frame in frames[1:]), "the bars change")
-    # Xvfb picks a free display and tells its number.
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-    os.close(write_end)
-    with os.fdopen(read_end) as announced:
-        number = announced.readline().strip()
-    expect(number.isdigit(), "Xvfb did not start")
-    display = f":{number}"
-    env = {**os.environ, "DISPLAY": display}
-    env.pop("WAYLAND_DISPLAY", None)
-    # In the sanitized build: the X11 and D-Bus libraries that SDL loads keep
-    # allocations at exit, which the leak checker would report as ours. Every
-    # other check of AddressSanitizer stays on.
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-    player = None
+    expect(frames[2] == still and frames[3] == still, "the bars change")
+    screen = Screen(c)
     try:
-        player = subprocess.Popen([c.play_path, "--show", "--events", zevr], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, text=True, env=env)
+        player = screen.start("--events", zevr)
         events = Events(player)
+        window = screen.window(r"^long\.zevr 0:00:0[0-9] / 0:25:00$")
+        events.wait_for(lambda e: sum(x["event"] == "frame" for x in e) >= 3, "the first frames")
 
-        def xdotool(*arguments):
-            result = subprocess.run(["xdotool", *arguments], capture_output=True, text=True, env=env, timeout=30)
-            if result.returncode != 0:
-                raise CaseFailed(f"xdotool {' '.join(arguments)}: {result.stderr.strip()}; zevr-play "
-                                 f"{'runs' if player.poll() is None else 'ended with ' + str(player.returncode)}")
-            return result.stdout.strip()
-
-        window = xdotool("search", "--sync", "--name", r"^[0-9]+:[0-9]{2}:[0-9]{2} / 0:00:30$").split()[0]
-        xdotool("windowfocus", "--sync", window)
-        events.wait_for(lambda e: sum(x["event"] == "frame" for x in e) >= 5, "the first frames")
-
-        # The screenshot shows the picture, pixel for pixel, where the window is.
-        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
-        x, y, width, height = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-        expect((width, height) == (160, 120), f"a window of {width}x{height}")
+        # Centred on the screen at the picture's size, showing it pixel for pixel.
+        x, y, width, height = screen.geometry(window)
+        expect((x, y, width, height) == ((640 - 160) // 2, (480 - 120) // 2, 160, 120),
+               f"a window of {width}x{height} at {x},{y}")
         shot = c.path("screen.png")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "640x480", "-i",
-                        display, "-frames:v", "1", shot], check=True, env=env, timeout=60)
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", "640x480",
+                        "-i", screen.display, "-frames:v", "1", shot], check=True, env=screen.env, timeout=60)
         expect(crop(rgb_of(shot), x, y, width, height) == still, "the screenshot does not show the picture")
 
-        # Space pauses: no frame comes for a while; space again goes on.
-        xdotool("key", "--window", window, "space")
-        time.sleep(0.5)
+        # Space pauses: the title says so, and no frame comes; p goes on.
+        screen.xdotool("key", "--window", window, "space")
+        screen.wait_for_title(window, r"long\.zevr 0:00:[0-9]{2} / 0:25:00 \(paused\)", "paused")
         paused_at = len(events.frames())
-        time.sleep(1.5)
-        expect(len(events.frames()) == paused_at, "frames still came while paused")
-        title = xdotool("getwindowname", window)
-        xdotool("key", "--window", window, "space")
+        time.sleep(2)
+        expect(len(events.frames()) <= paused_at + 1, "frames still came while paused")
+        screen.xdotool("key", "--window", window, "p")
+        screen.wait_for_title(window, r"long\.zevr 0:00:[0-9]{2} / 0:25:00", "going on")
         events.wait_for(lambda e: sum(x["event"] == "frame" for x in e) > paused_at + 3, "frames after the pause")
-        expect(re.fullmatch(r"0:00:0[0-9] / 0:00:30", title), f"title while paused: {title!r}")
 
-        # Right: 10 s on, through the module's Seek.
-        before = events.frames()[-1]["time"]
+        # Each seeking key, through the module's Seek, from the picture on
+        # screen (a frame, at most, behind the last one decoded).
         seeks = sum(e["event"] == "seek-done" for e in events.snapshot())
-        xdotool("key", "--window", window, "Right")
-        events.wait_for(lambda e: sum(x["event"] == "seek-done" for x in e) == seeks + 1, "the seek of Right")
-        events.wait_for(lambda e: e[-1]["event"] == "frame" and e[-1]["time"] >= before + 9000,
-                        "a frame 10 s on", timeout=10)
-        events.wait_for(lambda _: re.fullmatch(r"0:00:1[0-9] / 0:00:30", xdotool("getwindowname", window)),
-                        "the title 10 s on")
+        for key, step, title in (("Right", 10, r"0:00:1[0-9]"), ("Up", 60, r"0:01:1[0-9]"),
+                                 ("Prior", 600, r"0:11:1[0-9]"), ("Left", -10, r"0:11:0[0-9]"),
+                                 ("Down", -60, r"0:10:0[0-9]"), ("Next", -600, r"0:00:0[0-9]"),
+                                 ("End", None, r"0:24:59"), ("Home", None, r"0:00:00")):
+            before = events.frames()[-1]["time"]
+            screen.xdotool("key", "--window", window, key)
+            seeks += 1
+            events.wait_for(lambda e: sum(x["event"] == "seek-done" for x in e) == seeks, "the seek of " + key)
 
-        # Left: 10 s back; Home: the start.
-        ahead = events.frames()[-1]["time"]
-        xdotool("key", "--window", window, "Left")
-        events.wait_for(lambda e: sum(x["event"] == "seek-done" for x in e) == seeks + 2, "the seek of Left")
-        events.wait_for(lambda e: e[-1]["event"] == "frame" and e[-1]["time"] <= ahead - 9000, "a frame 10 s back")
-        xdotool("key", "--window", window, "Home")
-        events.wait_for(lambda e: sum(x["event"] == "seek-done" for x in e) == seeks + 3, "the seek of Home")
-        events.wait_for(lambda e: e[-1]["event"] == "frame" and e[-1]["time"] < 1000, "a frame at the start")
+            def frames_after_seek(e):
+                done = [i for i, x in enumerate(e) if x["event"] == "seek-done"][seeks - 1]
+                return [x for x in e[done:] if x["event"] == "frame"]
 
-        # The window goes with the key press: xdotool's key release finds
-        # no window any more, which it reports.
-        subprocess.run(["xdotool", "key", "--window", window, "q"], capture_output=True, env=env, timeout=30)
+            events.wait_for(frames_after_seek, "a frame after " + key)
+            after = frames_after_seek(events.snapshot())[0]["time"]
+            if step is not None:
+                expect(abs(after - (before + step * 1000)) <= 1500, f"{key}: from {before} ms to {after} ms")
+            screen.wait_for_title(window, r"long\.zevr " + title + r" / 0:25:00", "the title after " + key)
+
+        screen.last_key(window, "q")
         status = player.wait(timeout=20)
-        expect(status == 0, f"exit {status}: {player.stderr.read()}")
+        expect(status == 0, f"q: exit {status}: {player.stderr.read()}")
         events.thread.join(timeout=5)
         expect(not any(e["event"] in ("host-error", "fragment-error", "decode-error") for e in events.snapshot()),
                "errors while showing")
 
-        # A short recording: at its end the last picture stays, and Escape
-        # ends the run.
-        _, short = c.recording("short", "mjpeg", size="160x120", rate=10, seconds=1, source="smptebars")
-        player = subprocess.Popen([c.play_path, "--show", "--events", short], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, text=True, env=env)
+        # A picture larger than the screen: scaled down with its aspect,
+        # centred. At the end of the recording the last picture stays, and
+        # Escape ends the run.
+        _, big = c.recording("big", "mjpeg", size="960x540", rate=10, seconds=1, source="smptebars")
+        player = screen.start("--events", big)
         events = Events(player)
-        window = xdotool("search", "--sync", "--name", r"^[0-9]+:[0-9]{2}:[0-9]{2} / 0:00:01$").split()[0]
+        window = screen.window(r"^big\.zevr [0-9:]+ / 0:00:01$")
+        screen.wait_for_geometry(window, (0, 60, 640, 360), "a picture larger than the screen")
         events.wait_for(lambda e: any(x["event"] == "stream-done" for x in e), "the end of the short recording")
         time.sleep(1)
         expect(player.poll() is None, "the window went at the end of the recording")
-        xdotool("windowfocus", "--sync", window)
-        subprocess.run(["xdotool", "key", "--window", window, "Escape"], capture_output=True, env=env, timeout=30)
+        screen.last_key(window, "Escape")
         status = player.wait(timeout=20)
         expect(status == 0, f"Escape: exit {status}: {player.stderr.read()}")
+
+        # f: full screen and back, which takes a window manager.
+        manager = subprocess.Popen(["jwm"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=screen.env)
+        try:
+            player = screen.start(zevr)
+            window = screen.window(r"^long\.zevr [0-9:]+ / 0:25:00$")
+            size = screen.geometry(window)[2:]
+            expect(size == (160, 120), f"a window of {size} under the window manager")
+            screen.xdotool("key", "--window", window, "f")
+            screen.wait_for_geometry(window, (0, 0, 640, 480), "full screen")
+            screen.xdotool("key", "--window", window, "f")
+            deadline = time.monotonic() + 20
+            while screen.geometry(window)[2:] != (160, 120) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            expect(screen.geometry(window)[2:] == (160, 120), f"back from full screen: {screen.geometry(window)}")
+            screen.last_key(window, "q")
+            status = player.wait(timeout=20)
+            expect(status == 0, f"q after f: exit {status}: {player.stderr.read()}")
+        finally:
+            manager.terminate()
+            manager.wait()
     finally:
-        if player and player.poll() is None:
-            player.kill()
-            player.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        screen.close()
+
+
+def show_interrupted(c):
+    # A window waiting at the end of its recording for a key, ended by each
+    # signal: never a success, the summary says so.
+    _, zevr = c.recording("short", "mjpeg", size="160x120", rate=10, seconds=1, source="smptebars")
+    screen = Screen(c)
+    try:
+        for number, name in ((signal.SIGTERM, "SIGTERM"), (signal.SIGINT, "SIGINT"), (signal.SIGHUP, "SIGHUP")):
+            player = screen.start(zevr)
+            screen.window(r"^short\.zevr [0-9:]+ / 0:00:01$")
+            player.send_signal(number)
+            out, err = player.communicate(timeout=20)
+            expect(player.returncode == 128 + number, f"{name}: exit {player.returncode}: {err}")
+            expect(f"End:            interrupted by {name}\n" in out, f"{name}: the summary:\n{out}")
+    finally:
+        screen.close()
+
+
+def decode_interrupted(c):
+    # zevr-play's event lines fill the pipe that this test does not read
+    # from until the signal is sent: the run cannot end before it.
+    _, zevr = c.recording("clip", "mjpeg", size="176x144", rate=25, seconds=10)
+    entries, _ = index_of(zevr)
+    folder = c.path("frames")
+    player = subprocess.Popen([c.play_path, "--events", "--decode", folder, zevr], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+    first = json.loads(player.stdout.readline())
+    expect(first["event"] != "host-error", f"the first line: {first}")
+    player.send_signal(signal.SIGTERM)
+    # Through the same reader as the first line, which holds what it read ahead.
+    out = player.stdout.read()
+    err = player.stderr.read()
+    player.wait(timeout=60)
+    expect(player.returncode == 128 + signal.SIGTERM, f"exit {player.returncode}: {err}")
+    expect(err == "zevr-play: interrupted by SIGTERM\n", f"standard error: {err!r}")
+    frames = [json.loads(line) for line in out.splitlines() if '"frame"' in line]
+    expect(len(frames) < len(entries) and "stream-done" not in out, f"{len(frames)} of {len(entries)} frames")
+    names = sorted(os.listdir(folder))
+    expect(names == [f"frame-{i:06d}.png" for i in range(len(names))], f"pictures {names[:2]}...{names[-2:]}")
+    pictures_in(folder, "frame-%06d.png", 0, len(names))  # each one whole
+    expect(all(not n.startswith(".") for n in os.listdir(folder)), f"left: {os.listdir(folder)}")
 
 
 CASES = {f.__name__: f for f in (decode_mjpeg, decode_mpeg4, decode_h264, decode_after_seeks,
                                   uncompressed_both_row_orders, damaged_payloads, contact_sheet,
-                                  contact_sheet_of_each_codec, options_and_refusals, no_display, show_window)}
+                                  contact_sheet_of_each_codec, options_and_refusals, no_display, show_window,
+                                  decode_every_codec, mpeg4_b_frames_odd_lengths, unknown_fourcc,
+                                  sheet_target_refusals, full_disk, show_interrupted, decode_interrupted)}
 
 
 def main():
