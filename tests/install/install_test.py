@@ -215,6 +215,9 @@ def case_debian_package(c):
     check(needed, "no shared library found for the packaged programs")
     for package in needed:
         check(package in depends, "Depends (%s) lacks %s" % (field("Depends"), package))
+    # The renderer finds each codec's decoder through libavformat's tag table.
+    if os.path.exists(os.path.join(root, "usr/lib/zevr/zevr-play-render.so")):
+        check(any(d.startswith("libavformat") for d in depends), "Depends (%s) lacks libavformat" % field("Depends"))
 
     with open(os.path.join(c.o.source, "LICENSE")) as f:
         notice = f.readline().strip()

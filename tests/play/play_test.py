@@ -596,6 +596,58 @@ def case_misbehaving_modules():
             check(any(words in t for t in host_errors), "%s: host errors %s" % (fake, host_errors))
 
 
+def case_json_when_nothing_plays():
+    # Every --json run prints one document; one that cannot play says why
+    # in "error", as the plain run does, with the plain run's exit status.
+    with tempfile.TemporaryDirectory() as folder:
+        empty = os.path.join(folder, "empty.zevr")
+        open(empty, "wb").close()
+        short = os.path.join(folder, "short.zevr")
+        with open(short, "wb") as f:
+            f.write(b"RIFF" + bytes(40))
+        plain_avi = os.path.join(folder, "plain.avi")
+        with open(fixture("good.zevr"), "rb") as f:
+            data = bytearray(f.read())
+        data[72:76] = bytes(4)  # the recording's signature gone: an AVI file as others write it
+        with open(plain_avi, "wb") as f:
+            f.write(data)
+        missing = os.path.join(folder, "missing.zevr")
+        # The system's own words for the first two; Windows has others.
+        for path, words, status in ((missing, ["cannot open"] + ([] if EMULATOR else ["No such file or directory"]), 2),
+                                    (folder, ["cannot open"] + ([] if EMULATOR else ["Is a directory"]), 2),
+                                    (empty, ["is empty"], 1),
+                                    (short, ["is too short for a recording: 44 bytes"], 1),
+                                    (plain_avi, ["is an AVI file without the recording signature",
+                                                 "zevr-mux converts it"], 1)):
+            plain_status, plain_out, plain_err = run(path)
+            json_status, out, _ = run("--json", path)
+            doc = json.loads(out)
+            message = doc.get("error", {}).get("message", "")
+            check(json_status == plain_status == status and doc["exitStatus"] == status,
+                  "%s: exit %d, --json %d, wanted %d" % (path, plain_status, json_status, status))
+            check(all(w in message for w in words) and path in message, "%s: error %r" % (path, doc.get("error")))
+            check(message in plain_out + plain_err, "%s: the plain run does not say %r:\n%s%s"
+                  % (path, message, plain_out, plain_err))
+        # A recording that plays has no error.
+        check("error" not in json.loads(run("--json", fixture("good.zevr"))[1]), "a good recording has an error")
+
+
+def case_module_places_tried():
+    # zevr-play alone in a folder: every place it looked for the module.
+    if EMULATOR:
+        print("SKIP: the Windows build looks for its module in its own folder only")
+        sys.exit(77)
+    with tempfile.TemporaryDirectory() as folder:
+        lone = os.path.join(folder, "bin", "zevr-play")
+        os.makedirs(os.path.dirname(lone))
+        shutil.copy(PLAYER, lone)
+        done = subprocess.run([lone, fixture("good.zevr")], capture_output=True, text=True, timeout=60)
+        places = [os.path.join(folder, "bin", "zevrff" + MODULE_SUFFIX),
+                  os.path.join(folder, "lib", "zevr", "zevrff" + MODULE_SUFFIX)]
+        check(done.returncode == 2 and done.stderr.count("\n") == 1 and all(p in done.stderr for p in places),
+              "exit %d: %r, wanted %s" % (done.returncode, done.stderr, places))
+
+
 CASES = {name[5:]: f for name, f in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":

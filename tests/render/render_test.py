@@ -375,6 +375,20 @@ def sheet_target_refusals(c):
     expect(sorted(n for n in os.listdir(c.work) if n.startswith(".")) == [], f"left: {os.listdir(c.work)}")
 
 
+def renderer_places_tried(c):
+    # zevr-play and its module without the renderer: every place looked in.
+    folder = c.path("bin")
+    os.makedirs(folder)
+    built = os.path.dirname(c.play_path)
+    for name in ("zevr-play", "zevrff.so", "sample.zevr"):
+        shutil.copy(os.path.join(built, name), folder)
+    result = subprocess.run([os.path.join(folder, "zevr-play"), "--decode", c.path("frames")], capture_output=True,
+                            text=True, timeout=60)
+    places = [os.path.join(folder, "zevr-play-render.so"), c.path("lib", "zevr", "zevr-play-render.so")]
+    expect(result.returncode == 2 and result.stderr.count("\n") == 1 and all(p in result.stderr for p in places),
+           f"exit {result.returncode}: {result.stderr!r}, wanted {places}")
+
+
 IN_MOUNT_NAMESPACE = "ZEVR_RENDER_TEST_IN_MOUNT_NAMESPACE"
 
 
@@ -784,7 +798,8 @@ CASES = {f.__name__: f for f in (decode_mjpeg, decode_mpeg4, decode_h264, decode
                                   uncompressed_both_row_orders, damaged_payloads, contact_sheet,
                                   contact_sheet_of_each_codec, options_and_refusals, no_display, show_window,
                                   decode_every_codec, mpeg4_b_frames_odd_lengths, unknown_fourcc,
-                                  sheet_target_refusals, full_disk, show_interrupted, decode_interrupted)}
+                                  sheet_target_refusals, full_disk, show_interrupted, decode_interrupted,
+                                  renderer_places_tried)}
 
 
 def main():

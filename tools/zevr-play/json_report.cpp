@@ -1,6 +1,7 @@
 #include "json_report.h"
 
 #include "interruption.h"
+#include "result_text.h"
 
 namespace zevr::player {
 
@@ -110,6 +111,12 @@ Json jsonReport(const PlayReport& report, const PlayContext& context) {
     }
     if (context.failure) {
         out["error"] = Json{{"message", *context.failure}};
+    } else if (report.fileHeaderAnswer && report.fileHeaderAnswer->status != rma::PNR_OK) {
+        // Nothing could be played: why, as the summary says it.
+        std::string message =
+            context.note.value_or(report.errors.first.empty() ? resultText(report.fileHeaderAnswer->status)
+                                                              : report.errors.first.front().text);
+        out["error"] = Json{{"message", message}};
     }
     if (context.interruptedBy) {
         out["interruptedBy"] = signalName(*context.interruptedBy);

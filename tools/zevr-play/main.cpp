@@ -1,9 +1,11 @@
 // zevr-play [options] [FILE]: loads the zevrff module, plays a recording
 // through it as a RealSystem host would and shows what came back.
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -15,6 +17,7 @@
 #endif
 
 #include "event_lines.h"
+#include "file_diagnosis.h"
 #include "frame_extractor.h"
 #include "interruption.h"
 #include "json_report.h"
@@ -96,7 +99,26 @@ int run(int argc, char** argv) {
         command.plugin ? *command.plugin : player::defaultModulePath(argc > 0 ? argv[0] : nullptr);
     player::LoadedModule::Loaded loaded = player::LoadedModule::load(modulePath);
     if (!loaded.ok) {
-        return refuse("cannot load module " + modulePath + ": " + loaded.error, &command, path);
+        std::string message = "cannot load module " + modulePath + ": " + loaded.error;
+        if (!command.plugin) {
+            // Every place where it was looked for, in order.
+            message = "cannot load the module; tried ";
+            for (const std::string& place :
+                 player::moduleCandidates(player::programFolder(argc > 0 ? argv[0] : nullptr))) {
+                std::error_code error;
+                const bool there = std::filesystem::exists(place, error);
+                message +=
+                    place + " (" + (place == modulePath && there ? loaded.error : "no such file") + ")";
+                if (place == modulePath && there) {
+                    break;
+                }
+                message += ", ";
+            }
+            if (message.ends_with(", ")) {
+                message.resize(message.size() - 2);
+            }
+        }
+        return refuse(message, &command, path);
     }
 
     if (command.extractDir) {
@@ -194,6 +216,15 @@ int run(int argc, char** argv) {
         return refuse("cannot use module " + modulePath + ": " + *context.outcome.setupError, &command, path);
     }
     context.exitStatus = player::exitStatusFor(context.outcome);
+    if (report.fileHeaderAnswer && report.fileHeaderAnswer->status != rma::PNR_OK) {
+        std::array<std::uint8_t, 88> first{};
+        std::size_t got = 0;
+        if (player::NativeFile::Opened again = player::NativeFile::open(path); again.file) {
+            got = again.file->read(first.data(), first.size()).value_or(0);
+        }
+        context.note =
+            player::diagnoseRefusedFile(path, file.size(), std::span<const std::uint8_t>(first.data(), got));
+    }
 #ifdef ZEVR_HAVE_RENDER
     if (render) {
         // What is written at the end, after a signal too: the pictures

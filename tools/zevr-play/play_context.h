@@ -31,6 +31,8 @@ struct PlayContext {
     // A write that failed after the playing (the contact sheet, the last
     // pictures): why.
     std::optional<std::string> failure;
+    // Why the module refused the file, when the file itself tells.
+    std::optional<std::string> note;
     // The signal that ended the run early.
     std::optional<int> interruptedBy;
     int exitStatus = 0;

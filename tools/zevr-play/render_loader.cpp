@@ -23,8 +23,10 @@ constexpr std::size_t kHeaderRegionSize = 2048;
 
 // Beside the program, then where an installation puts the modules.
 std::vector<std::string> rendererPlaces(const char* argv0) {
-    const std::string folder = programFolder(argv0);
-    return {folder + "/" + kRendererName, folder + "/" ZEVR_MODULE_DIR_FROM_PROGRAM "/" + kRendererName};
+    const std::filesystem::path folder = programFolder(argv0);
+    // Shown to the user: "bin/../lib" folded to "lib".
+    return {(folder / kRendererName).lexically_normal().string(),
+            (folder / ZEVR_MODULE_DIR_FROM_PROGRAM / kRendererName).lexically_normal().string()};
 }
 
 // Each frame's length from the index, read through a handle of zevr-play's

@@ -166,6 +166,9 @@ std::string summaryText(const PlayReport& report, const PlayContext& context) {
     }
     listed(out, "Warnings", report.warnings, player::earlyEndText);
     listed(out, "Errors", report.errors, errorText);
+    if (context.note) {
+        out += "  " + *context.note + "\n";
+    }
     listed(out, "Broken packets", report.fragmentFaults, faultText);
     listed(out, "Host errors", report.hostErrors, [](const std::string& text) { return text; });
     if (context.decoding) {
