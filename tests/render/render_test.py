@@ -335,7 +335,7 @@ def unknown_fourcc(c):
     expect(plain.returncode == 0, f"plain playback: exit {plain.returncode}")
     # Refused before anything is made: no folder, no sheet, no window
     # (there is no X server at that display, which would be the next failure).
-    env = {**os.environ, "DISPLAY": ":97"}
+    env = {**os.environ, "DISPLAY": ":9997"}
     for arguments, made_path in ((["--decode", c.path("frames")], c.path("frames")),
                                  (["--thumbnails", c.path("sheet.png")], c.path("sheet.png")),
                                  (["--show"], None)):
@@ -540,6 +540,14 @@ def no_display(c):
         expect(result.returncode == 2, f"exit {result.returncode}")
         expect(result.stdout == "" and result.stderr.count("\n") == 1 and "DISPLAY" in result.stderr,
                f"not one line: {result.stderr!r}")
+    # A display that names no running server (a stale ssh session): one line
+    # too, not an invisible window that waits for ever.
+    for extra in ({"DISPLAY": ":9997"},):
+        result = subprocess.run([c.play_path, "--show", sample], capture_output=True, text=True,
+                                env={**env, **extra}, timeout=60)
+        expect(result.returncode == 2 and result.stdout == "" and result.stderr.count("\n") == 1 and
+               "cannot open a window" in result.stderr and ":9997" in result.stderr, f"{extra}: exit "
+               f"{result.returncode}: {result.stderr!r}")
 
 
 class Events:
