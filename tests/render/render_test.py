@@ -542,9 +542,12 @@ def no_display(c):
                f"not one line: {result.stderr!r}")
     # A display that names no running server (a stale ssh session): one line
     # too, not an invisible window that waits for ever.
+    # SDL's D-Bus library keeps an allocation at exit, which the sanitized
+    # build's leak checker would report as ours.
+    quiet_leaks = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))}
     for extra in ({"DISPLAY": ":9997"},):
         result = subprocess.run([c.play_path, "--show", sample], capture_output=True, text=True,
-                                env={**env, **extra}, timeout=60)
+                                env={**env, **extra, **quiet_leaks}, timeout=60)
         expect(result.returncode == 2 and result.stdout == "" and result.stderr.count("\n") == 1 and
                "cannot open a window" in result.stderr and ":9997" in result.stderr, f"{extra}: exit "
                f"{result.returncode}: {result.stderr!r}")
