@@ -9,6 +9,7 @@
 #include "avi_headers.h"
 #include "chunk_id.h"
 #include "fixture_bytes.h"
+#include "list_size.h"
 #include "riff_chunk.h"
 
 namespace zevr::mux {
@@ -212,6 +213,21 @@ INSTANTIATE_TEST_SUITE_P(
                        cutLast(headerList({Fixture().chunk("avih", mainHeaderBody(56)).bytes}), 1),
                        "malformed"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(ListSize, UnfilledSizesAndMoviChunks) {
+    EXPECT_TRUE(isUnfilledSize(0));
+    EXPECT_TRUE(isUnfilledSize(0xFFFFFFFFu));
+    EXPECT_FALSE(isUnfilledSize(4));
+    EXPECT_TRUE(isMoviChunk("00dc"));
+    EXPECT_TRUE(isMoviChunk("01wb"));
+    EXPECT_FALSE(isMoviChunk("ix00")) << "a standard index may stand behind the list";
+    EXPECT_FALSE(isMoviChunk("idx1"));
+    EXPECT_FALSE(isMoviChunk("JUNK"));
+    EXPECT_FALSE(isMoviChunk("LIST"));
+    EXPECT_EQ(announcedSizeText(4), "a size of 4 bytes");
+    EXPECT_EQ(announcedSizeText(1), "a size of 1 byte");
+    EXPECT_EQ(announcedSizeText(0xFFFFFFFFu), "no size (0xFFFFFFFF)");
+}
 
 }  // namespace
 }  // namespace zevr::mux

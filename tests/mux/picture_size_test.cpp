@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bit_reader.h"
-#include "list_size.h"
 #include "picture_size.h"
 
 namespace zevr::mux {
@@ -157,21 +156,6 @@ TEST(BitReader, ReadsBitsAndExpGolombCodesAndStopsAtTheEnd) {
     EXPECT_EQ(wide.bits(32), 0x12345678u);
     EXPECT_FALSE(wide.bits(33));
     EXPECT_FALSE(wide.bits(1)) << "nothing after a failed read";
-}
-
-TEST(ListSize, UnfilledSizesAndMoviChunks) {
-    EXPECT_TRUE(isUnfilledSize(0));
-    EXPECT_TRUE(isUnfilledSize(0xFFFFFFFFu));
-    EXPECT_FALSE(isUnfilledSize(4));
-    EXPECT_TRUE(isMoviChunk("00dc"));
-    EXPECT_TRUE(isMoviChunk("01wb"));
-    EXPECT_TRUE(isMoviChunk("ix00"));
-    EXPECT_FALSE(isMoviChunk("idx1"));
-    EXPECT_FALSE(isMoviChunk("JUNK"));
-    EXPECT_FALSE(isMoviChunk("LIST"));
-    EXPECT_EQ(announcedSizeText(4), "a size of 4 bytes");
-    EXPECT_EQ(announcedSizeText(1), "a size of 1 byte");
-    EXPECT_EQ(announcedSizeText(0xFFFFFFFFu), "no size (0xFFFFFFFF)");
 }
 
 }  // namespace

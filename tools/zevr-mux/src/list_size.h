@@ -12,9 +12,10 @@ namespace zevr::mux {
 // into a pipe leaves it. Such a list runs to the end of the input.
 bool isUnfilledSize(std::uint32_t size);
 
-// A chunk that only a "movi" list holds: stream data ("00dc", "01wb") or an
-// OpenDML standard index ("ix00"). One behind the list's end shows that the
-// list's size is smaller than what it holds.
+// A chunk that only a "movi" list holds: stream data ("00dc", "01wb"). One
+// behind the list's end shows that the list's size is smaller than what it
+// holds. OpenDML standard indexes ("ix00") do not count: some writers put
+// them behind the list.
 bool isMoviChunk(FourCC id);
 
 // "a size of 4 bytes", "no size (0xFFFFFFFF)": for messages on unfinished inputs.
