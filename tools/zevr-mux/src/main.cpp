@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("-y", arguments.overwrite, "replace an existing output file");
     app.add_flag("--strict", arguments.strict,
-                 "refuse an input that is cut short, instead of converting its whole frames");
+                 "refuse an input that is cut short or was never finished, instead of converting its "
+                 "whole frames");
 
     try {
         app.parse(static_cast<int>(utf8Arguments.size()), utf8Pointers.data());
