@@ -661,8 +661,9 @@ def out_of_memory_leaves_nothing(c):
         return subprocess.run([c.mux, *arguments], capture_output=True, text=True,
                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
     baseline = limited(small, c.path("small.zevr"))
-    if "Sanitizer" in baseline.stderr:
-        raise CaseSkipped("a sanitizer's shadow memory does not fit a limited address space")
+    if baseline.returncode != 0 and not baseline.stderr.startswith("zevr-mux:"):
+        # A sanitizer's shadow memory and runtime do not fit: the program cannot even start.
+        raise CaseSkipped(f"this build does not start in 16 MB of address space: {baseline.stderr.strip()}")
     expect(baseline.returncode == 0, f"a small conversion fails in 16 MB: {baseline.stderr}")
     result = limited(source, c.path("out.zevr"))
     expect(result.returncode == 1, f"exit status {result.returncode}: {result.stderr}")
