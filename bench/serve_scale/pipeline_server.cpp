@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     GstRTSPServer* server = gst_rtsp_server_new();
     gst_rtsp_server_set_address(server, "127.0.0.1");
     gst_rtsp_server_set_service(server, argc > 2 ? argv[2] : "0");
+    // As zevr-serve: a backlog that takes every client connecting at once.
+    gst_rtsp_server_set_backlog(server, 1024);
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     gchar* location = g_strescape(argv[1], nullptr);
     const std::string launch =

@@ -287,15 +287,34 @@ gboolean cleanupSessions(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// Kept until run() removes it, so that a second signal finds it too.
 gboolean quit(gpointer loop) {
     g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
 }
 
-GstRTSPFilterResult closeClient(GstRTSPServer*, GstRTSPClient* client, gpointer) {
+// Stops a session's media before its client goes: a client closed while its
+// stream still sends would be sent to after its channels are gone.
+GstRTSPFilterResult stopMedia(GstRTSPSession*, GstRTSPSessionMedia* media, gpointer) {
+    if (GstRTSPMedia* own = gst_rtsp_session_media_get_media(media)) {
+        gst_rtsp_media_unprepare(own);
+    }
+    return GST_RTSP_FILTER_KEEP;
+}
+
+GstRTSPFilterResult stopSessionMedia(GstRTSPSessionPool*, GstRTSPSession* session, gpointer) {
+    gst_rtsp_session_filter(session, stopMedia, nullptr);
+    return GST_RTSP_FILTER_KEEP;
+}
+
+GstRTSPFilterResult noteStopping(GstRTSPServer*, GstRTSPClient* client, gpointer) {
     if (ClientState* own = clientState(client)) {
         own->noteAll("the server stopping");
     }
+    return GST_RTSP_FILTER_KEEP;
+}
+
+GstRTSPFilterResult closeClient(GstRTSPServer*, GstRTSPClient*, gpointer) {
     return GST_RTSP_FILTER_REMOVE;
 }
 
@@ -349,6 +368,8 @@ bool RtspService::listen(const ServiceOptions& options, std::string& error) {
     gst_rtsp_server_set_address(server, options.address.c_str());
     const std::string service = std::to_string(options.port);
     gst_rtsp_server_set_service(server, service.c_str());
+    // Many clients may connect at once; the default backlog of 5 refuses them.
+    gst_rtsp_server_set_backlog(server, 1024);
 
     auto* factory = static_cast<ZevrMediaFactory*>(g_object_new(zevr_media_factory_get_type(), nullptr));
     factory->state = state_.get();
@@ -394,9 +415,12 @@ void RtspService::run() {
     g_source_remove(term);
     g_source_remove(interrupt);
 
-    // Every client goes, and with it every session and its media.
-    gst_rtsp_server_client_filter(state_->server, closeClient, nullptr);
+    // Every stream stops, then every client goes, and with it every session
+    // and its media.
     GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(state_->server);
+    gst_rtsp_server_client_filter(state_->server, noteStopping, nullptr);
+    gst_rtsp_session_pool_filter(pool, stopSessionMedia, nullptr);
+    gst_rtsp_server_client_filter(state_->server, closeClient, nullptr);
     gst_rtsp_session_pool_filter(pool, dropSession, nullptr);
     g_object_unref(pool);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
