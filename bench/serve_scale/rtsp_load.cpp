@@ -276,8 +276,14 @@ int main(int argc, char** argv) {
                 std::printf("playing\n");
                 std::fflush(stdout);
             } else if (now - started > 120) {
+                // The window opens all the same; those not playing count
+                // as not at real time.
                 std::fprintf(stderr, "rtsp-load: not every client plays after 120 s\n");
-                return 1;
+                allPlaying = now - started;
+                windowOpen = now + o.warmup;
+                windowClose = windowOpen + o.window;
+                std::printf("playing\n");
+                std::fflush(stdout);
             }
         }
         if (now >= windowClose) {
@@ -313,12 +319,15 @@ int main(int argc, char** argv) {
     const double expected = o.window * o.fps;
     std::size_t atRealTime = 0;
     std::size_t failed = 0;
+    std::size_t notPlaying = 0;
     std::size_t behind = 0;
     double worstDrift = 0;
     std::vector<std::size_t> counts;
     for (const Client& c : clients) {
         if (c.phase == Phase::Failed) {
             ++failed;
+        } else if (c.phase != Phase::Streaming) {
+            ++notPlaying;
         }
         counts.push_back(c.frames);
         const double drift = c.inWindow ? c.worstLag - c.lagAtOpen : 1e9;
@@ -332,10 +341,11 @@ int main(int argc, char** argv) {
     }
     std::sort(counts.begin(), counts.end());
     std::printf(
-        "clients=%d failed=%zu at_real_time=%zu behind_over_1s=%zu expected_frames=%.0f min_frames=%zu "
+        "clients=%d failed=%zu not_playing=%zu at_real_time=%zu behind_over_1s=%zu expected_frames=%.0f "
+        "min_frames=%zu "
         "median_frames=%zu max_drift_s=%.3f setup_s=%.2f\n",
-        o.clients, failed, atRealTime, behind, expected, counts.front(), counts[counts.size() / 2],
-        worstDrift, allPlaying);
+        o.clients, failed, notPlaying, atRealTime, behind, expected, counts.front(),
+        counts[counts.size() / 2], worstDrift, allPlaying);
     for (Client& c : clients) {
         close(c.fd);
     }
