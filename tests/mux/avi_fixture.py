@@ -121,7 +121,9 @@ class OpenDml:
         self.width = width
         self.height = height
 
-    def write(self, segments):
+    def write(self, segments, gaps=()):
+        """gaps: for each RIFF chunk, the size of a JUNK chunk, left as a hole,
+        behind its frames (before its standard index)."""
         frame_count = sum(len(s) for s in segments)
         indx_size = 24 + 16 * len(segments)
         strl = (chunk(b"strh", stream_header(b"vids", b"FMP4", self.micro_sec, 1000000, frame_count))
@@ -151,6 +153,10 @@ class OpenDml:
                 else:
                     f.write(data + (b"\0" if length % 2 else b""))
                 entries.append((at, length, key))
+            gap = gaps[number] if number < len(gaps) else 0
+            if gap:
+                f.write(b"JUNK" + struct.pack("<I", gap))
+                f.seek(gap, 1)
             ix_at = f.tell()
             ix = struct.pack("<HBBI4sQI", 2, 0, 1, len(entries), b"00dc", movi_type, 0)
             ix += b"".join(struct.pack("<II", at + 8 - movi_type, length | (0 if key else 0x80000000))
@@ -186,6 +192,16 @@ def write_opendml_small(path):
         OpenDml(f).write([frames[:12], frames[12:25], frames[25:]])
 
 
+def write_opendml_past_2gib(path):
+    # Frames of their own bytes in three RIFF chunks, kept apart by holes of
+    # 1 GiB, as a recorder leaves them: the continuations and their standard
+    # indexes start past 1 GiB and past 2 GiB, yet the file takes no space.
+    frames = [(len(d), key, d) for d, key in video_frames(36, 12)]
+    with open(path, "wb") as f:
+        OpenDml(f).write([frames[:12], frames[12:24], frames[24:]], gaps=(1 << 30, 1 << 30))
+        f.truncate(f.tell())
+
+
 def write_opendml_over_4gib(path):
     # 136 frames of 32,000,000 bytes in RIFF chunks under 1 GiB each.
     frames = [(32000000, k % 10 == 0, None) for k in range(136)]
@@ -217,6 +233,7 @@ KINDS = {
     "header_too_large": lambda p: write(p, build(video_frames(4, 2), strf_extra=bytes(1900))),
     "frame_too_large": lambda p: write(p, build([(b"x" * 100, True), (bytes(32112151), False)])),
     "index_past_end": None,  # made below
+    "opendml_past_2gib": write_opendml_past_2gib,
     "opendml_over_4gib": write_opendml_over_4gib,
     "opendml_sparse": write_opendml_sparse,
 }

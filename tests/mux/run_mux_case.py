@@ -249,18 +249,32 @@ def help_and_version(c):
     expect(version.returncode == 0 and version.stdout.startswith("zevr-mux "), version.stdout)
 
 
+def riff_chunks(path):
+    """(offset, form) of each RIFF chunk in the file, one after another."""
+    chunks = []
+    with open(path, "rb") as f:
+        size = os.path.getsize(path)
+        offset = 0
+        while offset + 12 <= size:
+            f.seek(offset)
+            head = f.read(12)
+            if head[:4] != b"RIFF":
+                break
+            chunks.append((offset, head[8:]))
+            length = int.from_bytes(head[4:8], "little")
+            offset += 8 + length + (length & 1)
+    return chunks
+
+
 def opendml_large(c):
-    # Over 1 GiB, so that ffmpeg continues in AVIX RIFF chunks with OpenDML indexes.
-    source = c.ffmpeg("in.avi", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25", "-frames:v", "1300",
-                      "-c:v", "rawvideo", "-pix_fmt", "bgr24")
-    with open(source, "rb") as f:
-        f.seek(4)
-        first_end = 8 + int.from_bytes(f.read(4), "little")
-        f.seek(first_end)
-        continuation = f.read(12)
-    expect(continuation[:4] == b"RIFF" and continuation[8:] == b"AVIX", "no AVIX chunk behind the first RIFF")
+    # Past 2 GiB: AVIX continuations, with the standard indexes that the super index points at, beyond 1 GiB
+    # and beyond 2 GiB, where a signed 32-bit offset would turn negative. The holes between them take no disk.
+    source = c.fixture("opendml_past_2gib")
+    riffs = riff_chunks(source)
+    expect([form for _, form in riffs] == [b"AVI ", b"AVIX", b"AVIX"], f"RIFF chunks {riffs}")
+    expect(riffs[1][0] > 1 << 30 and riffs[2][0] > 1 << 31, f"the continuations start at {riffs}")
     recording, result = c.converts(source)
-    expect(len(recording["frames"]) == 1300, f"{len(recording['frames'])} frames")
+    expect(len(recording["frames"]) == 36, f"{len(recording['frames'])} frames")
     expect("ignoring" not in result.stderr, f"an index was passed over: {result.stderr!r}")
 
 
@@ -527,22 +541,38 @@ def cut_while_written(c):
 
 
 def cut_killed_recorder(c):
-    # A recorder killed while it writes: ffmpeg at real-time speed, killed once frames have landed.
-    arguments = ["-f", "lavfi", "-i", "testsrc=size=96x64:rate=25", "-t", "20", "-fflags", "+bitexact",
-                 "-flags:v", "+bitexact", "-c:v", "mpeg4", "-g", "5", "-q:v", "2"]
-    full = c.ffmpeg("full.avi", *arguments)
+    # A recorder killed while it writes its file: it never goes back to write its sizes and index. ffmpeg
+    # encodes frames from a pipe that stays open, so it cannot finish; it is killed once its file has passed
+    # the chosen byte, and the file is cut there, as the kill would have cut it.
+    size = "96x64"
+    raw_input = ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", "25"]
+    encoding = ["-fflags", "+bitexact", "-flags:v", "+bitexact", "-c:v", "mpeg4", "-g", "5", "-q:v", "2"]
+    raw = c.path("frames.raw")
+    c.tool("ffmpeg", "-v", "error", "-f", "lavfi", "-i", f"testsrc=size={size}:rate=25", "-t", "4",
+           "-f", "rawvideo", "-pix_fmt", "yuv420p", raw)
+    full = c.ffmpeg("full.avi", *raw_input, "-i", raw, *encoding)
+    cut = 40001
+    expect(os.path.getsize(full) > 2 * cut, "the recording is too short to be cut")
     source = c.path("in.avi")
-    recorder = subprocess.Popen(["ffmpeg", "-v", "error", "-re", *arguments, "-f", "avi", source])
-    while recorder.poll() is None and (not os.path.exists(source) or os.path.getsize(source) < 40000):
+    recorder = subprocess.Popen(["ffmpeg", "-v", "error", *raw_input, "-i", "pipe:0", *encoding,
+                                 "-flush_packets", "1", "-f", "avi", source], stdin=subprocess.PIPE)
+    with open(raw, "rb") as f:
+        recorder.stdin.write(f.read())
+    recorder.stdin.flush()
+    while recorder.poll() is None and (not os.path.exists(source) or os.path.getsize(source) < cut):
         time.sleep(0.01)
     recorder.kill()
     recorder.wait()
-    size = os.path.getsize(source)
-    expect(size < os.path.getsize(full), "the recorder finished before it was killed")
-    kept = whole_frames_before(check_recording.ffprobe_packets(full, 0), size)
+    recorder.stdin.close()
+    expect(recorder.returncode == -signal.SIGKILL, f"the recorder ended by itself ({recorder.returncode})")
+    os.truncate(source, cut)
+    os.remove(raw)
+    with open(source, "rb") as f:
+        expect(b"idx1" not in f.read(), "the killed recorder wrote an index")
+    kept = whole_frames_before(check_recording.ffprobe_packets(full, 0), cut)
     recording, result = c.converts(source, key_reference=full, keep={"full.avi"}, keys="first")
     expect(len(recording["frames"]) == kept, f"{len(recording['frames'])} frames kept, {kept} whole")
-    expect(f"cut short at byte {size}: converting the {kept} whole frames" in result.stderr, result.stderr)
+    expect(f"cut short at byte {cut}: converting the {kept} whole frames" in result.stderr, result.stderr)
 
 
 def index_past_end_converts(c):
