@@ -40,6 +40,24 @@ set(ZEVR_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/wine/wine-run.sh)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEVR_WINE_RUN} ${ZEVR_WINE_PREFIX})
 # Tests are listed when ctest runs, under Wine, not while building.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+# Every test runs while the prefix's server is kept up (fixture wine_server,
+# tests/wine/CMakeLists.txt; why, in tests/wine/wine-run.sh).
+function(add_test)
+    # Each argument passed on as given, an empty one too.
+    set(call "_add_test(")
+    math(EXPR last "${ARGC} - 1")
+    foreach(i RANGE ${last})
+        set(argument "${ARGV${i}}")
+        string(REPLACE "\\" "\\\\" argument "${argument}")
+        string(REPLACE "\"" "\\\"" argument "${argument}")
+        string(REPLACE "$" "\\$" argument "${argument}")
+        string(APPEND call " \"${argument}\"")
+    endforeach()
+    cmake_language(EVAL CODE "${call})")
+    if(ARGV0 STREQUAL "NAME" AND NOT ARGV1 MATCHES "^windows\\.wine_server\\.")
+        set_tests_properties(${ARGV1} PROPERTIES FIXTURES_REQUIRED wine_server)
+    endif()
+endfunction()
 # The prefix is made before ctest lists the tests under Wine, since listing
 # has a short time limit and making a prefix takes a while.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-prefix-init.cmake
