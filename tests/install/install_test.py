@@ -7,6 +7,7 @@ usage: install_test.py --build DIR --source DIR --version V --cmake CMAKE
                        --cpack CPACK --work DIR CASE
 """
 import argparse
+import fcntl
 import gzip
 import os
 import re
@@ -342,6 +343,12 @@ def case_debian_package_installed_and_removed(c):
     the PATH, then apt-get remove; every file it brought must be gone."""
     if os.geteuid() != 0:
         skip("installing a package needs root")
+    # The package goes into this machine's own dpkg database, so a run of this
+    # test from another build tree or checkout at the same time would install
+    # and remove it under this one: the second waits for the first to end.
+    lock_folder = "/run/lock" if os.path.isdir("/run/lock") else tempfile.gettempdir()
+    lock = open(os.path.join(lock_folder, "zevr-package-test.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     state = run(["dpkg-query", "-W", "-f=${db:Status-Status}", "zevr"], expect=None).stdout.decode()
     if state not in ("", "not-installed"):
         skip("zevr is already installed here (%s); this test leaves it alone" % state)
