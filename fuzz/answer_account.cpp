@@ -4,28 +4,57 @@ namespace zevr::fuzz {
 
 using EventKind = host::FormatResponse::EventKind;
 
-void AnswerAccount::accepted(Request request) noexcept {
+const char* displacementName(Displacement displacement) noexcept {
+    switch (displacement) {
+        case Displacement::OpenByReopen: return "open displaced by InitFileFormat";
+        case Displacement::FileHeaderByReopen: return "file header displaced by InitFileFormat";
+        case Displacement::FileHeaderBySeek: return "file header displaced by Seek";
+        case Displacement::StreamHeaderByReopen: return "stream header displaced by InitFileFormat";
+        case Displacement::StreamHeaderBySeek: return "stream header displaced by Seek";
+        case Displacement::FrameReadByReopen: return "frame read displaced by InitFileFormat";
+        case Displacement::FrameReadBySeek: return "frame read displaced by Seek";
+        case Displacement::SeekByReopen: return "seek displaced by InitFileFormat";
+        case Displacement::SeekBySeek: return "seek displaced by Seek";
+        case Displacement::Count: break;
+    }
+    return "?";
+}
+
+void AnswerAccount::displace(std::size_t& count, Displacement displacement) noexcept {
+    if (count == 0) {
+        return;
+    }
+    displaced_[static_cast<std::size_t>(displacement)] += count;
+    count = 0;
+}
+
+std::string AnswerAccount::accepted(Request request) {
     switch (request) {
         case Request::Open:
+            displace(open_, Displacement::OpenByReopen);
+            displace(fileHeader_, Displacement::FileHeaderByReopen);
+            displace(streamHeader_, Displacement::StreamHeaderByReopen);
+            displace(packet_, Displacement::FrameReadByReopen);
+            displace(seek_, Displacement::SeekByReopen);
             open_ = 1;
-            fileHeader_ = packet_ = seek_ = 0;
-            displaceStreamHeaders();
             break;
         case Request::FileHeader: ++fileHeader_; break;
         case Request::StreamHeader: ++streamHeader_; break;
         case Request::Packet: ++packet_; break;
         case Request::Seek:
+            // The index of the file opened last is not loaded while its open
+            // waits, and another file's index is not this file's.
+            if (open_ != 0) {
+                return "a Seek was accepted while the open waits (" + describeWaiting() + ")";
+            }
+            displace(fileHeader_, Displacement::FileHeaderBySeek);
+            displace(streamHeader_, Displacement::StreamHeaderBySeek);
+            displace(packet_, Displacement::FrameReadBySeek);
+            displace(seek_, Displacement::SeekBySeek);
             seek_ = 1;
-            fileHeader_ = packet_ = 0;
-            displaceStreamHeaders();
             break;
     }
-}
-
-// A stream header whose index failure has ended the stream is already being
-// answered (see indexFailureDepths_), so it is not displaced.
-void AnswerAccount::displaceStreamHeaders() noexcept {
-    streamHeader_ = 0;
+    return {};
 }
 
 namespace {

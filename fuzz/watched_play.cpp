@@ -70,7 +70,7 @@ rma::PN_RESULT WatchedPlay::request(Request kind, const std::function<rma::PN_RE
     const AnswerAccount accountBefore = account_;
     const PacketRules rulesBefore = rules_;
     const std::size_t answersBefore = answers_;
-    account_.accepted(kind);
+    const std::string wrongIfAccepted = account_.accepted(kind);
     if (kind == Request::Seek || kind == Request::Open) {
         rules_.restart();
     }
@@ -80,9 +80,22 @@ rma::PN_RESULT WatchedPlay::request(Request kind, const std::function<rma::PN_RE
         check(answers_ == answersBefore, "a refused request was answered");
         account_ = accountBefore;
         rules_ = rulesBefore;
+    } else {
+        check(wrongIfAccepted.empty(), wrongIfAccepted);
+        traceDisplaced(accountBefore);
     }
     checkStep();
     return result;
+}
+
+void WatchedPlay::traceDisplaced(const AnswerAccount& before) const {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Displacement::Count); ++i) {
+        const auto displacement = static_cast<Displacement>(i);
+        if (account_.displaced(displacement) != before.displaced(displacement)) {
+            trace("%*s   no answer owed: %s", static_cast<int>(2 * answerDepth_), "",
+                  displacementName(displacement));
+        }
+    }
 }
 
 rma::PN_RESULT WatchedPlay::initPlugin(rma::IUnknown* context) {

@@ -68,6 +68,7 @@ public:
 private:
     rma::PN_RESULT request(Request kind, const std::function<rma::PN_RESULT()>& call);
     void answered(const host::FormatResponse::Event& event);
+    void traceDisplaced(const AnswerAccount& before) const;
 
     host::Host host_;
     rma::IRMAPlugin* plugin_ = nullptr;  // the creation reference
