@@ -29,6 +29,25 @@ void FragmentChecker::fault(Violation violation, std::string detail) {
     }
 }
 
+const FrameView* FragmentChecker::addOther(std::span<const std::uint8_t> payload, std::uint32_t time) {
+    ++packets_;
+    const std::size_t size = payload.size();
+    if (!inFrame_ && size > kFragmentHeaderSize && size <= kMaxFragmentSize) {
+        const std::size_t n = size - kFragmentHeaderSize;
+        const std::uint8_t* bytes = payload.data();
+        const auto count = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+        if (bytes[0] == 1 && bytes[1] <= 1 && count != 0 && bytes[4] == 0 && bytes[5] == 0 &&
+            (count == 1 || n == kMaxFragmentFrameBytes)) {
+            const std::uint32_t frameNumber =
+                bytes[6] | bytes[7] << 8 | bytes[8] << 16 | static_cast<std::uint32_t>(bytes[9]) << 24;
+            startFrame(frameNumber, bytes[1] == 1, count, time);
+            take(bytes + kFragmentHeaderSize, n);
+            return count == 1 ? complete() : nullptr;
+        }
+    }
+    return addChecked(decodeFragment(payload), size, time);
+}
+
 const FrameView* FragmentChecker::addChecked(const DecodedFragment& decoded, std::size_t payloadSize,
                                              std::uint32_t time) {
     if (!decoded.ok()) {

@@ -67,38 +67,26 @@ public:
         : onFault_(std::move(onFault)), framesWanted_(wantFrames) {}
 
     // Takes the next packet's payload and time; returns the frame that this
-    // packet completed, or nullptr when it completed none. Inline: a fragment
-    // that continues the frame being reassembled, as all but the first of a
-    // frame do, is checked by comparing its whole header with the one it must
-    // carry; a frame's first fragment, where none is being reassembled, is
-    // tested field by field in place. Every other goes through the tests one
-    // by one.
-    const FrameView* add(std::span<const std::uint8_t> payload, std::uint32_t time) {
-        ++packets_;
+    // packet completed, or nullptr when it completed none. Written into the
+    // caller: a fragment that continues the frame being reassembled, as all
+    // but the first of a frame do, is checked by comparing its whole header
+    // with the one it must carry. Out of line, a frame's first fragment,
+    // where none is being reassembled, is tested field by field in place;
+    // every other goes through the tests one by one.
+    [[gnu::always_inline]] const FrameView* add(std::span<const std::uint8_t> payload, std::uint32_t time) {
         const std::size_t size = payload.size();
-        if (size > kFragmentHeaderSize && size <= kMaxFragmentSize) {
+        if (inFrame_ && size > kFragmentHeaderSize && size <= kMaxFragmentSize) {
             const std::size_t n = size - kFragmentHeaderSize;
             const std::uint8_t* bytes = payload.data();
-            if (inFrame_) {
-                const bool last = nextNumber_ + 1u == fragmentCount_;
-                if (time == time_ && (last || n == kMaxFragmentFrameBytes) &&
-                    std::memcmp(bytes, expected_, sizeof expected_) == 0) {
-                    take(bytes + kFragmentHeaderSize, n);
-                    return last ? complete() : nullptr;
-                }
-            } else {
-                const auto count = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
-                if (bytes[0] == 1 && bytes[1] <= 1 && count != 0 && bytes[4] == 0 && bytes[5] == 0 &&
-                    (count == 1 || n == kMaxFragmentFrameBytes)) {
-                    const std::uint32_t frameNumber = bytes[6] | bytes[7] << 8 | bytes[8] << 16 |
-                                                      static_cast<std::uint32_t>(bytes[9]) << 24;
-                    startFrame(frameNumber, bytes[1] == 1, count, time);
-                    take(bytes + kFragmentHeaderSize, n);
-                    return count == 1 ? complete() : nullptr;
-                }
+            const bool last = nextNumber_ + 1u == fragmentCount_;
+            if (time == time_ && (last || n == kMaxFragmentFrameBytes) &&
+                std::memcmp(bytes, expected_, sizeof expected_) == 0) {
+                ++packets_;
+                take(bytes + kFragmentHeaderSize, n);
+                return last ? complete() : nullptr;
             }
         }
-        return addChecked(decodeFragment(payload), size, time);
+        return addOther(payload, time);
     }
     // The same for a payload of `payloadSize` bytes that the caller has
     // decoded already; it takes every test one by one.
@@ -121,6 +109,9 @@ public:
     std::size_t framesCompleted() const noexcept { return frames_; }
 
 private:
+    // add() for any fragment but one that continues the frame being
+    // reassembled.
+    [[gnu::noinline]] const FrameView* addOther(std::span<const std::uint8_t> payload, std::uint32_t time);
     // add() for a packet already counted, taking every test one by one.
     const FrameView* addChecked(const DecodedFragment& decoded, std::size_t payloadSize, std::uint32_t time);
     // A new frame from its fragment 0, with room for all of it when frames

@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include <exception>
+#include <limits>
 
 #include "pooled_packet.h"
 #include "result_text.h"
@@ -65,6 +66,8 @@ PlayOutcome Player::play(const PlayOptions& options) {
     stopped_ = false;
     requestDue_ = false;
     observePackets_ = observer_.wantsPackets();
+    packetLimit_ = options.maxPackets.value_or(std::numeric_limits<std::size_t>::max());
+    packetCeiling_ = file_.size() + 16;
     checker_ = host::FragmentChecker([this](const FragmentFault& fault) { observer_.fragmentFault(fault); },
                                      options.framesWanted);
     streamEnd_ = {};
@@ -281,11 +284,6 @@ void Player::nextSeek() {
     makeRequest(Request::Packet);
 }
 
-void Player::answered() noexcept {
-    awaiting_ = Request::None;
-    operationsAtAnswer_ = fileObject_.operations();
-}
-
 // True when the answer is the one awaited; otherwise it is a host error and
 // nothing follows from it.
 bool Player::expect(Request request, const char* answer) {
@@ -404,58 +402,32 @@ void Player::seekDone(rma::PN_RESULT status) {
 void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
     PooledPacket* own = factory_.ownPacket(packet);
     const bool awaited = awaiting_ == Request::Packet;
-    if (own == nullptr) {
-        hostError(packet == nullptr ? "PacketReady without a packet"
-                                    : "a packet that the host's class factory did not make");
+    if (own == nullptr) [[unlikely]] {
+        foreignPacket(packet);
     } else {
-        std::span<const std::uint8_t> payload;
-        if (rma::IRMABuffer* buffer = own->buffer(); buffer != nullptr) {
-            if (const rma::UINT8* bytes = buffer->GetBuffer(); bytes != nullptr) {
-                payload = std::span<const std::uint8_t>(bytes, buffer->GetSize());
-            }
-        }
+        const std::span<const std::uint8_t> payload = own->payload();
         ++outcome_.packets;
         outcome_.packetBytes += payload.size();
-        const FrameView* frame = nullptr;
-        if (observePackets_) {
-            const host::DecodedFragment decoded = host::decodeFragment(payload);
-            PacketView view;
-            view.time = own->time();
-            view.stream = own->stream();
-            view.asmFlags = own->asmFlags();
-            view.asmRule = own->asmRule();
-            view.payload = payload;
-            if (decoded.ok()) {
-                view.fragment = decoded.fragment;
-            }
-            observer_.packet(view);
-            frame = checker_.add(decoded, payload.size(), own->time());
-        } else {
-            frame = checker_.add(payload, own->time());
-        }
+        const FrameView* frame =
+            observePackets_ ? observedPacket(*own, payload) : checker_.add(payload, own->time());
         if (frame != nullptr) {
-            streamEnd_.frame(frame->frameNumber, frame->time);
-            ++outcome_.frames;
-            outcome_.frameBytes += frame->size;
-            if (observePackets_) {
-                observer_.frame(*frame);
-            }
+            frameDone(*frame);
         }
     }
-    if (status != rma::PNR_OK) {
-        hostError("PacketReady with " + resultText(status));
+    if (status != rma::PNR_OK) [[unlikely]] {
+        failedPacket(status);
     }
-    if (!awaited) {
+    if (!awaited) [[unlikely]] {
         expect(Request::Packet, "PacketReady");
         return;
     }
     answered();
-    if (options_.maxPackets && outcome_.packets >= *options_.maxPackets) {
+    if (outcome_.packets >= packetLimit_) [[unlikely]] {
         outcome_.stoppedAtLimit = true;
         return;
     }
     // Each packet brings at least one byte of the file after the last seek.
-    if (outcome_.packets - packetsAtSeek_ > file_.size() + 16) {
+    if (outcome_.packets - packetsAtSeek_ > packetCeiling_) [[unlikely]] {
         hostError("more packets than the file has bytes");
         stopped_ = true;
         return;
@@ -464,6 +436,39 @@ void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
         return;
     }
     schedule(Request::Packet);
+}
+
+void Player::foreignPacket(rma::IRMAPacket* packet) {
+    hostError(packet == nullptr ? "PacketReady without a packet"
+                                : "a packet that the host's class factory did not make");
+}
+
+void Player::failedPacket(rma::PN_RESULT status) {
+    hostError("PacketReady with " + resultText(status));
+}
+
+const FrameView* Player::observedPacket(const PooledPacket& packet, std::span<const std::uint8_t> payload) {
+    const host::DecodedFragment decoded = host::decodeFragment(payload);
+    PacketView view;
+    view.time = packet.time();
+    view.stream = packet.stream();
+    view.asmFlags = packet.asmFlags();
+    view.asmRule = packet.asmRule();
+    view.payload = payload;
+    if (decoded.ok()) {
+        view.fragment = decoded.fragment;
+    }
+    observer_.packet(view);
+    return checker_.add(decoded, payload.size(), packet.time());
+}
+
+void Player::frameDone(const FrameView& frame) {
+    streamEnd_.frame(frame.frameNumber, frame.time);
+    ++outcome_.frames;
+    outcome_.frameBytes += frame.size;
+    if (observePackets_) {
+        observer_.frame(frame);
+    }
 }
 
 void Player::streamDone(rma::UINT16 stream) {

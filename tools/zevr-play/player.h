@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,7 @@ private:
     // work, and anything posted after it comes after it: the loop makes it at
     // once, without a round through the queue. Behind queued work it waits
     // its turn.
-    void schedule(Request next) {
+    [[gnu::always_inline]] void schedule(Request next) {
         next_ = next;
         if (!requestDue_ && loop_.idle()) {
             requestDue_ = true;
@@ -123,7 +125,10 @@ private:
     void nextSeek();
     // Follows the control's choice; false when the next packet is to be asked for.
     bool steer(PlayControl::Next next);
-    void answered() noexcept;
+    void answered() noexcept {
+        awaiting_ = Request::None;
+        operationsAtAnswer_ = fileObject_.operations();
+    }
     bool expect(Request request, const char* answer);
     void hostError(const std::string& text);
     Header readHeader(rma::PN_RESULT status, rma::IRMAValues* values);
@@ -131,6 +136,12 @@ private:
 
     void initDone(rma::PN_RESULT status) override;
     void packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) override;
+    // packetReady's rarer parts, out of its way.
+    [[gnu::noinline]] void foreignPacket(rma::IRMAPacket* packet);
+    [[gnu::noinline]] void failedPacket(rma::PN_RESULT status);
+    [[gnu::noinline]] const FrameView* observedPacket(const PooledPacket& packet,
+                                                      std::span<const std::uint8_t> payload);
+    [[gnu::noinline]] void frameDone(const FrameView& frame);
     void seekDone(rma::PN_RESULT status) override;
     void fileHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
     void streamHeaderReady(rma::PN_RESULT status, rma::IRMAValues* header) override;
@@ -162,6 +173,10 @@ private:
     std::size_t seekIndex_ = 0;
     std::size_t packetsAtSeek_ = 0;  // outcome_.packets at the last seek
     std::size_t operationsAtAnswer_ = 0;
+    // options_.maxPackets, or no limit; the most packets a playing from the
+    // last seek can honestly bring (one per byte of the file).
+    std::size_t packetLimit_ = 0;
+    std::uint64_t packetCeiling_ = 0;
     bool stopped_ = false;
     bool requestDue_ = false;     // next_ is to be made before any queued work
     bool observePackets_ = true;  // the observer wants packet() and frame()

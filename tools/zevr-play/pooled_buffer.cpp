@@ -3,7 +3,25 @@
 #include <cstring>
 #include <new>
 
+#include "fragment_pool.h"
+
 namespace zevr::player {
+
+rma::UINT32 PooledBuffer::Release() {
+    if (dropReference()) {
+        lastReleased();
+    }
+    return references();
+}
+
+void PooledBuffer::lastReleased() noexcept {
+    size_ = 0;
+    if (pair_ != nullptr) {
+        fragments_->halfFreed(*pair_);
+    } else {
+        pool_->recycle(this);
+    }
+}
 
 rma::PN_RESULT PooledBuffer::SetSize(rma::UINT32 length) {
     if (length > capacity_ && !grow(length)) {

@@ -11,22 +11,26 @@ rma::PN_RESULT PooledClassFactory::CreateInstance(const rma::GUID& classId, void
     if (object == nullptr) {
         return rma::PNR_UNEXPECTED;
     }
-    *object = nullptr;
     try {
         if (sameId(classId, rma::CLSID_IRMABuffer)) {
-            *object = static_cast<rma::IRMABuffer*>(buffers_.acquire());
-        } else if (sameId(classId, rma::CLSID_IRMAPacket)) {
-            lastPacket_ = packets_.acquire();
+            *object = static_cast<rma::IRMABuffer*>(fragments_.takeBuffer());
+            return rma::PNR_OK;
+        }
+        if (sameId(classId, rma::CLSID_IRMAPacket)) {
+            lastPacket_ = fragments_.takePacket();
             *object = static_cast<rma::IRMAPacket*>(lastPacket_);
-        } else if (sameId(classId, rma::CLSID_IRMAValues)) {
+            return rma::PNR_OK;
+        }
+        if (sameId(classId, rma::CLSID_IRMAValues)) {
             *object = static_cast<rma::IRMAValues*>(values_.acquire());
-        } else {
-            return rma::PNR_NOINTERFACE;
+            return rma::PNR_OK;
         }
     } catch (const std::bad_alloc&) {
+        *object = nullptr;
         return rma::PNR_OUTOFMEMORY;
     }
-    return rma::PNR_OK;
+    *object = nullptr;
+    return rma::PNR_NOINTERFACE;
 }
 
 rma::RefPtr<PooledBuffer> PooledClassFactory::readBuffer(rma::UINT32 size) {

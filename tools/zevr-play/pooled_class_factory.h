@@ -1,12 +1,12 @@
 // The host's class factory. It recycles buffers, packets and property sets
 // through pools: in the steady state of playing, every fragment buffer and
-// packet the component asks for is one it gave back before, and the file
+// packet the component asks for is a pair it gave back before, and the file
 // object's read buffer is the one that held the previous frame. The
-// component's own buffers (fragments and texts) and the file object's read
-// buffers come from pools of their own, so a fragment never takes, or
-// shrinks the use of, a buffer that holds a frame's worth of storage. The
-// blocks that the file object reads ahead into, and the buffers that view
-// slices of them, are pooled here as well.
+// component's buffers (fragments and texts) come with its packets from a
+// pool of pairs, and the file object's read buffers from a pool of their
+// own, so a fragment never takes, or shrinks the use of, a buffer that holds
+// a frame's worth of storage. The blocks that the file object reads ahead
+// into, and the buffers that view slices of them, are pooled here as well.
 //
 // The factory owns the storage of everything it made, so it must outlive
 // every user of those objects.
@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "block_slice.h"
+#include "fragment_pool.h"
 #include "object_pool.h"
 #include "pooled_buffer.h"
 #include "pooled_packet.h"
@@ -63,20 +64,20 @@ public:
     }
 
     Counts buffers() const noexcept {
-        return {buffers_.created() + readBuffers_.created() + slices_.created(),
-                buffers_.inUse() + readBuffers_.inUse() + slices_.inUse()};
+        return {fragments_.created() + readBuffers_.created() + slices_.created(),
+                fragments_.buffersInUse() + readBuffers_.inUse() + slices_.inUse()};
     }
     Counts blocks() const noexcept { return {blocks_.created(), blocks_.inUse()}; }
-    Counts packets() const noexcept { return {packets_.created(), packets_.inUse()}; }
+    Counts packets() const noexcept { return {fragments_.created(), fragments_.packetsInUse()}; }
     Counts values() const noexcept { return {values_.created(), values_.inUse()}; }
 
 private:
-    ObjectPool<PooledBuffer> buffers_;      // the component's: fragments, texts
+    // In this order, so that each goes before what its objects may hold.
     ObjectPool<PooledBuffer> readBuffers_;  // the file object's
     ObjectPool<ReadBlock> blocks_;          // the file object's, read ahead
     ObjectPool<BlockSlice> slices_;         // views of them
+    FragmentPool fragments_;                // the component's buffers and packets
     PooledPacket* lastPacket_ = nullptr;
-    ObjectPool<PooledPacket> packets_;
     ObjectPool<PooledValues> values_;
 };
 

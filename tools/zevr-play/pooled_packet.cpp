@@ -1,8 +1,17 @@
 #include "pooled_packet.h"
 
+#include "fragment_pool.h"
 #include "host_ids.h"
 
 namespace zevr::player {
+
+void PooledPacket::abandon() noexcept {
+    rma::IRMABuffer* held = buffer_;
+    buffer_ = nullptr;
+    if (held != nullptr && held != partner_) {
+        held->Release();
+    }
+}
 
 rma::PN_RESULT PooledPacket::QueryInterface(const rma::GUID& iid, void** object) {
     if (object != nullptr && sameId(iid, kHostPacketId)) {
@@ -13,14 +22,70 @@ rma::PN_RESULT PooledPacket::QueryInterface(const rma::GUID& iid, void** object)
     return RefCounted::QueryInterface(iid, object);
 }
 
+// The packet and, when it held the last reference on it, its own pair's
+// buffer go back to the pool in one step.
+inline void PooledPacket::recycle() noexcept {
+    time_ = 0;
+    stream_ = 0;
+    asmFlags_ = 0;
+    asmRule_ = 0;
+    rma::IRMABuffer* held = buffer_;
+    buffer_ = nullptr;
+    if (held == partner_) {
+        if (partner_->dropReference()) {
+            partner_->size_ = 0;
+        }
+        fragments_.halfFreed(pair_);
+        return;
+    }
+    releaseForeign(held);
+}
+
+void PooledPacket::lastReleased() noexcept {
+    recycle();
+}
+
+rma::UINT32 PooledPacket::Release() {
+    if (dropReference()) {
+        recycle();
+    }
+    return references();
+}
+
 rma::PN_RESULT PooledPacket::Set(rma::IRMABuffer* buffer, rma::UINT32 time, rma::UINT16 stream,
                                  rma::UINT8 asmFlags, rma::UINT16 asmRule) {
     time_ = time;
     stream_ = stream;
     asmFlags_ = asmFlags;
     asmRule_ = asmRule;
-    buffer_ = rma::RefPtr<rma::IRMABuffer>::retain(buffer);
+    if (buffer == partner_) {
+        partner_->addReference();
+    } else if (buffer != nullptr) {
+        buffer->AddRef();
+    }
+    rma::IRMABuffer* held = buffer_;
+    buffer_ = buffer;
+    if (held != nullptr) {
+        releaseHeld(held);
+    }
     return rma::PNR_OK;
+}
+
+void PooledPacket::releaseHeld(rma::IRMABuffer* buffer) noexcept {
+    if (buffer != partner_) {
+        buffer->Release();
+    } else if (partner_->dropReference()) {
+        partner_->lastReleased();
+    }
+}
+
+std::span<const std::uint8_t> PooledPacket::foreignPayload() const {
+    if (buffer_ != nullptr) {
+        if (const rma::UINT8* bytes = buffer_->GetBuffer(); bytes != nullptr) {
+            return {bytes, buffer_->GetSize()};
+        }
+    }
+    return {};
 }
 
 PooledPacket* PooledPacket::fromInterface(rma::IRMAPacket* packet) noexcept {
@@ -36,13 +101,11 @@ PooledPacket* PooledPacket::fromInterface(rma::IRMAPacket* packet) noexcept {
     return own;
 }
 
-void PooledPacket::lastReleased() noexcept {
-    time_ = 0;
-    stream_ = 0;
-    asmFlags_ = 0;
-    asmRule_ = 0;
-    buffer_.reset();
-    pool_.recycle(this);
+void PooledPacket::releaseForeign(rma::IRMABuffer* held) noexcept {
+    if (held != nullptr) {
+        held->Release();
+    }
+    fragments_.halfFreed(pair_);
 }
 
 }  // namespace zevr::player

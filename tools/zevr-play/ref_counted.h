@@ -36,11 +36,7 @@ public:
     rma::UINT32 RMA_STDCALL AddRef() override { return ++count_; }
 
     rma::UINT32 RMA_STDCALL Release() override {
-        if (count_ == 0) {
-            ++overReleases_;
-            return 0;
-        }
-        if (--count_ == 0) {
+        if (dropReference()) {
             lastReleased();
         }
         return count_;
@@ -55,6 +51,18 @@ public:
 protected:
     // The last reference is gone: give back what the object holds.
     virtual void lastReleased() noexcept {}
+
+    // Release's count without lastReleased, for an object that settles its
+    // last reference itself, without a virtual call: true when the last
+    // reference went.
+    bool dropReference() noexcept {
+        if (count_ == 0) {
+            ++overReleases_;
+            return false;
+        }
+        return --count_ == 0;
+    }
+    void addReference() noexcept { ++count_; }
 
 private:
     rma::UINT32 count_ = 0;
