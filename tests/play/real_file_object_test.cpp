@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "block_slice.h"
 #include "event_loop.h"
 #include "native_file.h"
 #include "pooled_class_factory.h"
@@ -91,6 +92,7 @@ public:
     // the next one comes.
     rma::RefPtr<rma::IRMABuffer> held;
     std::vector<const rma::UINT8*> dataAddresses;
+    std::vector<bool> viewsBlock;  // by Read that brought a buffer
 
 private:
     rma::PN_RESULT keep(rma::PN_RESULT status, rma::IRMABuffer* buffer) {
@@ -99,6 +101,8 @@ private:
             const rma::UINT8* data = buffer->GetBuffer();
             completion.bytes = std::vector<std::uint8_t>(data, data + buffer->GetSize());
             dataAddresses.push_back(data);
+            const auto* slice = dynamic_cast<player::BlockSlice*>(buffer);
+            viewsBlock.push_back(slice != nullptr && slice->viewsBlock());
             held = rma::RefPtr<rma::IRMABuffer>::retain(buffer);
         }
         completions.push_back(std::move(completion));
@@ -264,6 +268,37 @@ TEST(RealFileObject, ReadingAheadKeepsAFewBlocksAndCopiesNothingWithinOne) {
         EXPECT_GE(adjacent, reads - 2 * crossings - 2);
         EXPECT_LE(rig.factory().blocks().created, 3u);
         EXPECT_LE(rig.factory().buffers().created, 4u);
+    }
+}
+
+// A read that runs past the end of the block being read from starts the
+// next block: it is a view like any other, and no byte of it is copied from
+// one buffer into another. A read of a block or more has a buffer of its
+// own, read straight from the file.
+TEST(RealFileObject, AReadPastABlocksEndStartsTheNextBlock) {
+    const std::size_t size = 4 * kBlock + 4321;
+    const TempFile file("crossing", size);
+    for (Delivery delivery : kDeliveries) {
+        SCOPED_TRACE(wayName(Reading::Ahead, delivery));
+        Rig rig(file.path(), Reading::Ahead, delivery);
+        ASSERT_TRUE(rig.open());
+        constexpr rma::UINT32 kRead = 200000;  // every third one crosses
+        const rma::UINT32 reads[] = {kRead, kRead, kRead, kRead, kRead, kRead, 10, kBlock + 1000, kRead};
+        std::uint64_t at = 0;
+        for (std::size_t i = 0; i < std::size(reads); ++i) {
+            rig.run(Read{reads[i]});
+            const auto& got = rig.recorder().completions.back();
+            ASSERT_EQ(got.status, rma::PNR_OK) << "read " << i;
+            ASSERT_TRUE(got.bytes.has_value());
+            ASSERT_EQ(got.bytes->size(), reads[i]) << "read " << i;
+            for (std::size_t b = 0; b < reads[i]; ++b) {
+                ASSERT_EQ((*got.bytes)[b], fileByte(static_cast<std::size_t>(at) + b))
+                    << "byte " << b << " of read " << i;
+            }
+            at += reads[i];
+            EXPECT_EQ(rig.recorder().viewsBlock.back(), reads[i] < kBlock) << "read " << i;
+        }
+        EXPECT_LE(rig.factory().blocks().created, 3u);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "real_file_object.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zevr::player {
 
@@ -24,6 +23,7 @@ rma::PN_RESULT RealFileObject::Init(rma::UINT32 flags, rma::IRMAFileResponse* re
     dropBlock();
     if (readOnly && file_.seek(0)) {
         position_ = 0;
+        repositionDue_ = false;
         complete({Op::Init, rma::PNR_OK, {}});
     } else {
         complete({Op::Init, kReadFailed, {}});
@@ -46,6 +46,7 @@ rma::PN_RESULT RealFileObject::Seek(rma::UINT32 offset, rma::BOOL relative) {
     dropBlock();
     if (file_.seek(target)) {
         position_ = target;
+        repositionDue_ = false;
         complete({Op::Seek, rma::PNR_OK, {}});
     } else {
         complete({Op::Seek, kReadFailed, {}});
@@ -54,12 +55,9 @@ rma::PN_RESULT RealFileObject::Seek(rma::UINT32 offset, rma::BOOL relative) {
 }
 
 void RealFileObject::setReading(Reading reading) noexcept {
-    if (block_) {
-        // The file's own position back where reading one request at a time
-        // expects it.
-        dropBlock();
-        (void)file_.seek(position_);
-    }
+    // The file's own position back where reading one request at a time
+    // expects it.
+    (void)leaveBlock();
     reading_ = reading;
 }
 
@@ -95,63 +93,70 @@ RealFileObject::Completion RealFileObject::readOnce(rma::UINT32 wanted) {
 }
 
 RealFileObject::Completion RealFileObject::readAhead(rma::UINT32 wanted) {
-    std::size_t have = block_ ? block_->bytesFrom(position_) : 0;
-    if (have == 0) {
-        // Used up: the file's own position is the position again.
+    const std::size_t have = block_ ? block_->bytesFrom(position_) : 0;
+    if (have >= wanted && have > 0) {
+        return slice(wanted);
+    }
+    // Not all in the block: the read starts afresh where it is, so that no
+    // byte is copied from one buffer into another; the block's bytes past
+    // the position are read again.
+    rma::RefPtr<ReadBlock> old = std::move(block_);
+    // The file's own position is the old block's end.
+    repositionDue_ = repositionDue_ || (old && old->end() != position_);
+    Completion fresh = readAfresh(wanted);
+    if (have > 0 && (fresh.status != rma::PNR_OK || !fresh.buffer || fresh.buffer->GetSize() < have)) {
+        // The file shrank below what the old block holds: its bytes are
+        // delivered as they were when read, and the next read finds the end.
         dropBlock();
-        if (wanted == 0 || wanted >= kReadAheadBlock) {
-            return readOnce(wanted);
-        }
-        if (const rma::PN_RESULT loaded = loadBlock(); loaded != rma::PNR_OK) {
-            return failed(loaded);
-        }
-        have = block_->bytesFrom(position_);
-        if (have == 0) {
-            dropBlock();  // nothing left: the file shrank
-            return failed(kReadFailed);
-        }
+        block_ = std::move(old);
+        repositionDue_ = true;
+        return slice(static_cast<rma::UINT32>(have));
     }
-    const std::size_t offset = static_cast<std::size_t>(position_ - block_->start());
-    if (have >= wanted) {
-        rma::RefPtr<BlockSlice> slice = buffers_.slice(*block_.get(), offset, wanted);
-        if (!slice) {
-            return failed(rma::PNR_OUTOFMEMORY);
-        }
-        position_ += wanted;
-        return delivered(slice.detach());
-    }
+    return fresh;
+}
 
-    // Past the block's end: one copy into a buffer of the read's own.
-    const std::uint64_t start = position_;
-    rma::RefPtr<PooledBuffer> buffer = buffers_.readBuffer(wanted);
-    if (!buffer) {
+RealFileObject::Completion RealFileObject::readAfresh(rma::UINT32 wanted) {
+    if (const rma::PN_RESULT left = leaveBlock(); left != rma::PNR_OK) {
+        return failed(left);
+    }
+    if (wanted == 0 || wanted >= kReadAheadBlock) {
+        return readOnce(wanted);
+    }
+    if (const rma::PN_RESULT loaded = loadBlock(); loaded != rma::PNR_OK) {
+        return failed(loaded);
+    }
+    const std::size_t have = block_->bytesFrom(position_);
+    if (have == 0) {
+        dropBlock();  // nothing left: the file shrank
+        return failed(kReadFailed);
+    }
+    // Fewer than asked for only when the file shrank meanwhile.
+    return slice(static_cast<rma::UINT32>(std::min<std::size_t>(wanted, have)));
+}
+
+RealFileObject::Completion RealFileObject::slice(rma::UINT32 length) {
+    const std::size_t offset = static_cast<std::size_t>(position_ - block_->start());
+    rma::RefPtr<BlockSlice> view = buffers_.slice(*block_.get(), offset, length);
+    if (!view) {
         return failed(rma::PNR_OUTOFMEMORY);
     }
-    std::uint8_t* out = buffer->GetBuffer();
-    std::memcpy(out, block_->data() + offset, have);
-    std::size_t got = have;
-    position_ += have;
-    dropBlock();
-    const std::size_t rest = wanted - have;
-    if (rest >= kReadAheadBlock) {
-        const std::optional<std::size_t> more = file_.read(out + got, rest);
-        if (!more) {
-            return failedAt(start, kReadFailed);
-        }
-        got += *more;
-        position_ += *more;
-    } else {
-        if (const rma::PN_RESULT loaded = loadBlock(); loaded != rma::PNR_OK) {
-            return failedAt(start, loaded);
-        }
-        // Fewer than the rest only when the file shrank meanwhile.
-        const std::size_t more = std::min(rest, block_->bytesFrom(position_));
-        std::memcpy(out + got, block_->data(), more);
-        got += more;
-        position_ += more;
+    position_ += length;
+    return delivered(view.detach());
+}
+
+rma::PN_RESULT RealFileObject::leaveBlock() {
+    if (block_) {
+        // The file's own position is the block's end.
+        repositionDue_ = repositionDue_ || block_->end() != position_;
+        dropBlock();
     }
-    buffer->SetSize(static_cast<rma::UINT32>(got));
-    return delivered(buffer.detach());
+    if (repositionDue_) {
+        if (!file_.seek(position_)) {
+            return kReadFailed;  // tried again by the next read
+        }
+        repositionDue_ = false;
+    }
+    return rma::PNR_OK;
 }
 
 rma::PN_RESULT RealFileObject::loadBlock() {
@@ -166,19 +171,12 @@ rma::PN_RESULT RealFileObject::loadBlock() {
     const std::optional<std::size_t> got = count > 0 ? file_.read(block->data(), count) : std::size_t{0};
     if (!got) {
         // Where the file's own position is now is unknown: set it again.
-        (void)file_.seek(position_);
+        repositionDue_ = !file_.seek(position_);
         return kReadFailed;
     }
     block->hold(position_, *got);
     block_ = std::move(block);
     return rma::PNR_OK;
-}
-
-RealFileObject::Completion RealFileObject::failedAt(std::uint64_t start, rma::PN_RESULT status) noexcept {
-    dropBlock();
-    position_ = start;
-    (void)file_.seek(start);
-    return failed(status);
 }
 
 void RealFileObject::complete(Completion completion) {

@@ -6,11 +6,12 @@
 // - Ahead (the default): the file is read in blocks of kReadAheadBlock bytes,
 //   one system call each, and a Read that one block holds is delivered as a
 //   buffer viewing its slice of the block, which stays alive as long as any
-//   such buffer does. A Read that runs past the block's end is copied once
-//   into a buffer of its own, from the block and the next one (or straight
-//   from the file when the rest is a block or more). Every seek starts
-//   afresh. Nothing is mapped: a file cut short while it plays ends with a
-//   failed or short read, as with the other way.
+//   such buffer does. A Read that runs past the block's end starts the next
+//   block where it starts (or, when it is a block or more, is read straight
+//   into a buffer of its own), so no byte is copied from buffer to buffer;
+//   the block's bytes past the position are read again from the file. Every
+//   seek starts afresh. Nothing is mapped: a file cut short while it plays
+//   ends with a failed or short read, as with the other way.
 // - PerRequest: each Read makes one read from the file straight into the
 //   buffer it delivers.
 //
@@ -88,10 +89,15 @@ private:
     // what the file held when it was opened.
     Completion readOnce(rma::UINT32 wanted);
     Completion readAhead(rma::UINT32 wanted);
+    // A read ahead that the block being read from does not hold whole.
+    Completion readAfresh(rma::UINT32 wanted);
+    // The next `length` bytes, which the block holds, as a view of it.
+    Completion slice(rma::UINT32 length);
     // Reads the block that starts at the position: PNR_OK, or the failure.
     rma::PN_RESULT loadBlock();
-    // A read that failed after taking bytes: the position back where it was.
-    Completion failedAt(std::uint64_t start, rma::PN_RESULT status) noexcept;
+    // Gives the block up with the file's own position back at the position:
+    // PNR_OK, or the failure.
+    rma::PN_RESULT leaveBlock();
     void dropBlock() noexcept { block_.reset(); }
     static Completion failed(rma::PN_RESULT status) { return {Op::Read, status, {}}; }
     static Completion delivered(rma::IRMABuffer* buffer) {
@@ -113,6 +119,8 @@ private:
     rma::RefPtr<rma::IRMAFileResponse> response_;
     RingQueue<Completion> queue_;
     std::uint64_t position_ = 0;
+    // The file's own position is to be set to position_ before it is read.
+    bool repositionDue_ = false;
     std::size_t operations_ = 0;
     unsigned depth_ = 0;
 };
