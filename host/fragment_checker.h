@@ -88,6 +88,20 @@ public:
         }
         return addOther(payload, time);
     }
+    // add() for a fragment that continues the frame being checked and does
+    // not end it, as all but the first and last of a frame do, when frames
+    // are not wanted: true, with the fragment taken, when it is one; false,
+    // with nothing changed, for any other, which then goes to add().
+    [[gnu::always_inline]] bool addInner(std::span<const std::uint8_t> payload, std::uint32_t time) {
+        const std::size_t size = payload.size();
+        if (!framesWanted_ && inFrame_ && size == kMaxFragmentSize && time == time_ &&
+            nextNumber_ + 1u != fragmentCount_ && sameHeader(payload.data())) {
+            ++packets_;
+            take(payload.data() + kFragmentHeaderSize, kMaxFragmentFrameBytes);
+            return true;
+        }
+        return false;
+    }
     // The same for a payload of `payloadSize` bytes that the caller has
     // decoded already; it takes every test one by one.
     const FrameView* add(const DecodedFragment& decoded, std::size_t payloadSize, std::uint32_t time) {
@@ -129,6 +143,20 @@ private:
         ++nextNumber_;
         expected_[4] = static_cast<std::uint8_t>(nextNumber_);
         expected_[5] = static_cast<std::uint8_t>(nextNumber_ >> 8);
+    }
+    // The header at `bytes` is expected_, byte for byte, tested as one 8-byte
+    // and one 2-byte word.
+    bool sameHeader(const std::uint8_t* bytes) const noexcept {
+        static_assert(sizeof expected_ == 10);
+        std::uint64_t head = 0;
+        std::uint64_t want = 0;
+        std::uint16_t tail = 0;
+        std::uint16_t wantTail = 0;
+        std::memcpy(&head, bytes, 8);
+        std::memcpy(&want, expected_, 8);
+        std::memcpy(&tail, bytes + 8, 2);
+        std::memcpy(&wantTail, expected_ + 8, 2);
+        return ((head ^ want) | static_cast<std::uint64_t>(tail ^ wantTail)) == 0;
     }
     // The frame's last fragment has been added.
     const FrameView* complete() noexcept {

@@ -45,27 +45,51 @@ public:
         }
     }
 
-    // Each holds one reference for the caller. Throws std::bad_alloc when a
-    // new pair is needed and cannot be had.
-    PooledBuffer* takeBuffer() {
+    // Each holds one reference for the caller: from the pairs made, or
+    // nullptr when a new pair is needed. Never allocate.
+    PooledBuffer* freeBuffer() noexcept {
         FragmentPair* pair = waiting_;
         if (pair != nullptr && pair->buffer.references() == 0) {
             waiting_ = nullptr;
-        } else {
-            pair = takePair();
+        } else if (freeCount_ > 0) {
+            pair = free_[--freeCount_];
             waiting_ = pair;  // its packet goes with the next packet asked for
+        } else {
+            return nullptr;
         }
         pair->buffer.takeCreationReference();
         return &pair->buffer;
     }
-    PooledPacket* takePacket() {
+    PooledPacket* freePacket() noexcept {
         FragmentPair* pair = waiting_;
         if (pair != nullptr && pair->packet.references() == 0) {
             waiting_ = nullptr;
-        } else {
-            pair = takePair();
+        } else if (freeCount_ > 0) {
+            pair = free_[--freeCount_];
             waiting_ = pair;
+        } else {
+            return nullptr;
         }
+        pair->packet.takeCreationReference();
+        return &pair->packet;
+    }
+    // The same, making a new pair when none is free. Throws std::bad_alloc
+    // when it cannot be had.
+    PooledBuffer* takeBuffer() {
+        if (PooledBuffer* buffer = freeBuffer()) {
+            return buffer;
+        }
+        FragmentPair* pair = makePair();
+        waiting_ = pair;
+        pair->buffer.takeCreationReference();
+        return &pair->buffer;
+    }
+    PooledPacket* takePacket() {
+        if (PooledPacket* packet = freePacket()) {
+            return packet;
+        }
+        FragmentPair* pair = makePair();
+        waiting_ = pair;
         pair->packet.takeCreationReference();
         return &pair->packet;
     }
@@ -75,13 +99,16 @@ public:
     // list once both are free. Every pair is there at most once, so its
     // slots never run out.
     void halfFreed(FragmentPair& pair) noexcept {
-        if (!pair.free()) {
-            return;
+        if (pair.free()) {
+            giveBack(pair);
         }
-        if (waiting_ == &pair) {
-            waiting_ = nullptr;
+    }
+    // The same when the packet's last reference went, which leaves only the
+    // buffer to be looked at.
+    void packetFreed(FragmentPair& pair) noexcept {
+        if (pair.buffer.references() == 0) {
+            giveBack(pair);
         }
-        free_[freeCount_++] = &pair;
     }
 
     std::size_t created() const noexcept { return all_.size(); }
@@ -102,13 +129,13 @@ public:
     }
 
 private:
-    FragmentPair* takePair() {
-        if (freeCount_ > 0) {
-            return free_[--freeCount_];
+    void giveBack(FragmentPair& pair) noexcept {
+        if (waiting_ == &pair) {
+            waiting_ = nullptr;
         }
-        return makePair();
+        free_[freeCount_++] = &pair;
     }
-    [[gnu::noinline]] FragmentPair* makePair() {
+    FragmentPair* makePair() {
         free_.resize(all_.size() + 1);
         all_.push_back(std::make_unique<FragmentPair>(*this));
         return all_.back().get();

@@ -66,6 +66,7 @@ PlayOutcome Player::play(const PlayOptions& options) {
     stopped_ = false;
     requestDue_ = false;
     observePackets_ = observer_.wantsPackets();
+    plainPackets_ = !observePackets_ && options.control == nullptr;
     packetLimit_ = options.maxPackets.value_or(std::numeric_limits<std::size_t>::max());
     packetCeiling_ = file_.size() + 16;
     checker_ = host::FragmentChecker([this](const FragmentFault& fault) { observer_.fragmentFault(fault); },
@@ -185,11 +186,14 @@ void Player::runLoop() {
     while (!stopped_) {
         if (requestDue_ && next_ == Request::Packet) {
             // Playing: one GetPacket after the other, each answered inside
-            // the call or from the loop.
+            // the call or from the loop. A request is due again only after
+            // an answer, so the count of operations is looked at below.
             requestDue_ = false;
             next_ = Request::None;
             makePacketRequest();
-        } else if (requestDue_) {
+            continue;
+        }
+        if (requestDue_) {
             requestDue_ = false;
             step(this);
         } else if (loop_.run(1) == 0) {
@@ -399,7 +403,39 @@ void Player::seekDone(rma::PN_RESULT status) {
     schedule(Request::Seek);
 }
 
+// The packets within a frame, as --quiet plays them, are taken here, with
+// no call, so nothing to save and restore. Every other goes to
+// anyPacketReady, which makes the same steps for them.
+inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) noexcept {
+    Player& player = *this;
+    PooledPacket* own = player.factory_.lastPacket(packet);
+    // The next request is then made by the loop directly, as schedule()
+    // would, without posting anything.
+    if (own == nullptr || status != rma::PNR_OK || player.awaiting_ != Request::Packet ||
+        !player.plainPackets_ || !own->holdsOwnBuffer() || player.requestDue_ || !player.loop_.idle()) {
+        return false;
+    }
+    const std::size_t count = player.outcome_.packets + 1;
+    const std::span<const std::uint8_t> payload = own->ownBytes();
+    if (count >= player.packetLimit_ || count - player.packetsAtSeek_ > player.packetCeiling_ ||
+        !player.checker_.addInner(payload, own->time())) {
+        return false;
+    }
+    player.outcome_.packets = count;
+    player.outcome_.packetBytes += payload.size();
+    player.answered();
+    player.next_ = Request::Packet;
+    player.requestDue_ = true;
+    return true;
+}
+
 void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
+    if (!plainPacket(status, packet)) {
+        anyPacketReady(status, packet);
+    }
+}
+
+void Player::anyPacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
     PooledPacket* own = factory_.ownPacket(packet);
     const bool awaited = awaiting_ == Request::Packet;
     if (own == nullptr) [[unlikely]] {

@@ -110,8 +110,9 @@ private:
             requestDue_ = true;
             return;
         }
-        loop_.post(&Player::step, this);
+        postStep();
     }
+    [[gnu::noinline]] void postStep() { loop_.post(&Player::step, this); }
     static void step(void* self);
     void makeRequest(Request request);
     void makePacketRequest() {
@@ -136,6 +137,10 @@ private:
 
     void initDone(rma::PN_RESULT status) override;
     void packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) override;
+    // A packet within a frame while nothing but the check wants it, taken
+    // without a call; false, with nothing changed, for any other.
+    bool plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) noexcept;
+    [[gnu::noinline]] void anyPacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet);
     // packetReady's rarer parts, out of its way.
     [[gnu::noinline]] void foreignPacket(rma::IRMAPacket* packet);
     [[gnu::noinline]] void failedPacket(rma::PN_RESULT status);
@@ -180,6 +185,7 @@ private:
     bool stopped_ = false;
     bool requestDue_ = false;     // next_ is to be made before any queued work
     bool observePackets_ = true;  // the observer wants packet() and frame()
+    bool plainPackets_ = false;   // neither the observer nor a control wants each packet
 };
 
 }  // namespace zevr::player

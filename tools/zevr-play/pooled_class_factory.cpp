@@ -7,7 +7,27 @@
 
 namespace zevr::player {
 
+// A fragment's buffer and packet from the pairs made, without a call;
+// anything else in createOther.
 rma::PN_RESULT PooledClassFactory::CreateInstance(const rma::GUID& classId, void** object) {
+    if (object != nullptr) {
+        if (sameId(classId, rma::CLSID_IRMABuffer)) {
+            if (PooledBuffer* buffer = fragments_.freeBuffer()) {
+                *object = static_cast<rma::IRMABuffer*>(buffer);
+                return rma::PNR_OK;
+            }
+        } else if (sameId(classId, rma::CLSID_IRMAPacket)) {
+            if (PooledPacket* packet = fragments_.freePacket()) {
+                lastPacket_ = packet;
+                *object = static_cast<rma::IRMAPacket*>(packet);
+                return rma::PNR_OK;
+            }
+        }
+    }
+    return createOther(classId, object);
+}
+
+rma::PN_RESULT PooledClassFactory::createOther(const rma::GUID& classId, void** object) {
     if (object == nullptr) {
         return rma::PNR_UNEXPECTED;
     }

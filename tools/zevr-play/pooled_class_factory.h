@@ -63,6 +63,11 @@ public:
         return PooledPacket::fromInterface(packet);
     }
 
+    // The packet made last, when `packet` is it; nullptr otherwise.
+    PooledPacket* lastPacket(rma::IRMAPacket* packet) const noexcept {
+        return packet == lastPacket_ ? lastPacket_ : nullptr;
+    }
+
     Counts buffers() const noexcept {
         return {fragments_.created() + readBuffers_.created() + slices_.created(),
                 fragments_.buffersInUse() + readBuffers_.inUse() + slices_.inUse()};
@@ -72,6 +77,9 @@ public:
     Counts values() const noexcept { return {values_.created(), values_.inUse()}; }
 
 private:
+    // CreateInstance for what the pairs made cannot serve.
+    [[gnu::noinline]] rma::PN_RESULT createOther(const rma::GUID& classId, void** object);
+
     // In this order, so that each goes before what its objects may hold.
     ObjectPool<PooledBuffer> readBuffers_;  // the file object's
     ObjectPool<ReadBlock> blocks_;          // the file object's, read ahead

@@ -27,15 +27,15 @@ rma::PN_RESULT PooledPacket::QueryInterface(const rma::GUID& iid, void** object)
 inline void PooledPacket::recycle() noexcept {
     time_ = 0;
     stream_ = 0;
-    asmFlags_ = 0;
     asmRule_ = 0;
+    asmFlags_ = 0;
     rma::IRMABuffer* held = buffer_;
     buffer_ = nullptr;
     if (held == partner_) {
         if (partner_->dropReference()) {
             partner_->size_ = 0;
         }
-        fragments_.halfFreed(pair_);
+        fragments_.packetFreed(pair_);
         return;
     }
     releaseForeign(held);
@@ -58,6 +58,17 @@ rma::PN_RESULT PooledPacket::Set(rma::IRMABuffer* buffer, rma::UINT32 time, rma:
     stream_ = stream;
     asmFlags_ = asmFlags;
     asmRule_ = asmRule;
+    // A fragment's: its own pair's buffer, into a packet that holds none.
+    if (buffer == partner_ && buffer_ == nullptr) {
+        partner_->addReference();
+        buffer_ = buffer;
+        return rma::PNR_OK;
+    }
+    hold(buffer);
+    return rma::PNR_OK;
+}
+
+void PooledPacket::hold(rma::IRMABuffer* buffer) noexcept {
     if (buffer == partner_) {
         partner_->addReference();
     } else if (buffer != nullptr) {
@@ -68,7 +79,6 @@ rma::PN_RESULT PooledPacket::Set(rma::IRMABuffer* buffer, rma::UINT32 time, rma:
     if (held != nullptr) {
         releaseHeld(held);
     }
-    return rma::PNR_OK;
 }
 
 void PooledPacket::releaseHeld(rma::IRMABuffer* buffer) noexcept {
@@ -105,7 +115,7 @@ void PooledPacket::releaseForeign(rma::IRMABuffer* held) noexcept {
     if (held != nullptr) {
         held->Release();
     }
-    fragments_.halfFreed(pair_);
+    fragments_.packetFreed(pair_);
 }
 
 }  // namespace zevr::player

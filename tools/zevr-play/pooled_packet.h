@@ -45,6 +45,10 @@ public:
         }
         return foreignPayload();
     }
+    // Whether the buffer it holds is its own pair's, whose bytes() are then
+    // the payload.
+    bool holdsOwnBuffer() const noexcept { return buffer_ == partner_; }
+    std::span<const std::uint8_t> ownBytes() const noexcept { return partner_->bytes(); }
     rma::UINT32 time() const noexcept { return time_; }
     rma::UINT16 stream() const noexcept { return stream_; }
     rma::UINT8 asmFlags() const noexcept { return asmFlags_; }
@@ -52,6 +56,8 @@ public:
 
 private:
     std::span<const std::uint8_t> foreignPayload() const;
+    // Set's taking of any buffer, or none, in place of the one held.
+    [[gnu::noinline]] void hold(rma::IRMABuffer* buffer) noexcept;
     // Gives back the packet's reference on `buffer`.
     void releaseHeld(rma::IRMABuffer* buffer) noexcept;
     void lastReleased() noexcept override;
@@ -64,10 +70,11 @@ private:
     FragmentPair& pair_;
     PooledBuffer* partner_;
     rma::IRMABuffer* buffer_ = nullptr;  // holds a reference
+    // Side by side, so that clearing them is one store and a byte.
     rma::UINT32 time_ = 0;
     rma::UINT16 stream_ = 0;
-    rma::UINT8 asmFlags_ = 0;
     rma::UINT16 asmRule_ = 0;
+    rma::UINT8 asmFlags_ = 0;
 };
 
 }  // namespace zevr::player

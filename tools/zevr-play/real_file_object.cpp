@@ -103,6 +103,9 @@ RealFileObject::Completion RealFileObject::readAhead(rma::UINT32 wanted) {
     rma::RefPtr<ReadBlock> old = std::move(block_);
     // The file's own position is the old block's end.
     repositionDue_ = repositionDue_ || (old && old->end() != position_);
+    if (have == 0) {
+        old.reset();  // nothing of it is wanted any more
+    }
     Completion fresh = readAfresh(wanted);
     if (have > 0 && (fresh.status != rma::PNR_OK || !fresh.buffer || fresh.buffer->GetSize() < have)) {
         // The file shrank below what the old block holds: its bytes are
