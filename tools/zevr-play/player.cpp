@@ -1,5 +1,6 @@
 #include "player.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -69,6 +70,7 @@ PlayOutcome Player::play(const PlayOptions& options) {
     plainPackets_ = !observePackets_ && options.control == nullptr;
     packetLimit_ = options.maxPackets.value_or(std::numeric_limits<std::size_t>::max());
     packetCeiling_ = file_.size() + 16;
+    limitsMoved();
     checker_ = host::FragmentChecker([this](const FragmentFault& fault) { observer_.fragmentFault(fault); },
                                      options.framesWanted);
     streamEnd_ = {};
@@ -399,6 +401,7 @@ void Player::seekDone(rma::PN_RESULT status) {
     checker_.restart();
     streamEnd_.seekDone(time);
     packetsAtSeek_ = outcome_.packets;
+    limitsMoved();
     ++seekIndex_;
     schedule(Request::Seek);
 }
@@ -407,25 +410,23 @@ void Player::seekDone(rma::PN_RESULT status) {
 // no call, so nothing to save and restore. Every other goes to
 // anyPacketReady, which makes the same steps for them.
 inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) noexcept {
-    Player& player = *this;
-    PooledPacket* own = player.factory_.lastPacket(packet);
+    PooledPacket* own = factory_.lastPacket(packet);
     // The next request is then made by the loop directly, as schedule()
     // would, without posting anything.
-    if (own == nullptr || status != rma::PNR_OK || player.awaiting_ != Request::Packet ||
-        !player.plainPackets_ || !own->holdsOwnBuffer() || player.requestDue_ || !player.loop_.idle()) {
+    if (own == nullptr || status != rma::PNR_OK || awaiting_ != Request::Packet || !plainPackets_ ||
+        !own->holdsOwnBuffer() || requestDue_ || !loop_.idle()) {
         return false;
     }
-    const std::size_t count = player.outcome_.packets + 1;
+    const std::size_t count = outcome_.packets + 1;
     const std::span<const std::uint8_t> payload = own->ownBytes();
-    if (count >= player.packetLimit_ || count - player.packetsAtSeek_ > player.packetCeiling_ ||
-        !player.checker_.addInner(payload, own->time())) {
+    if (count > plainLast_ || !checker_.addInner(payload, own->time())) {
         return false;
     }
-    player.outcome_.packets = count;
-    player.outcome_.packetBytes += payload.size();
-    player.answered();
-    player.next_ = Request::Packet;
-    player.requestDue_ = true;
+    outcome_.packets = count;
+    outcome_.packetBytes += payload.size();
+    answered();
+    next_ = Request::Packet;
+    requestDue_ = true;
     return true;
 }
 
@@ -472,6 +473,12 @@ void Player::anyPacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
         return;
     }
     schedule(Request::Packet);
+}
+
+void Player::limitsMoved() noexcept {
+    const std::size_t belowLimit = packetLimit_ == 0 ? 0 : packetLimit_ - 1;
+    plainLast_ =
+        static_cast<std::size_t>(std::min<std::uint64_t>(belowLimit, packetsAtSeek_ + packetCeiling_));
 }
 
 void Player::foreignPacket(rma::IRMAPacket* packet) {

@@ -141,6 +141,8 @@ private:
     // without a call; false, with nothing changed, for any other.
     bool plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) noexcept;
     [[gnu::noinline]] void anyPacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet);
+    // plainLast_ again, after a change of the limits or of packetsAtSeek_.
+    void limitsMoved() noexcept;
     // packetReady's rarer parts, out of its way.
     [[gnu::noinline]] void foreignPacket(rma::IRMAPacket* packet);
     [[gnu::noinline]] void failedPacket(rma::PN_RESULT status);
@@ -182,6 +184,8 @@ private:
     // last seek can honestly bring (one per byte of the file).
     std::size_t packetLimit_ = 0;
     std::uint64_t packetCeiling_ = 0;
+    // The last packet count that stays within both, for plainPacket.
+    std::size_t plainLast_ = 0;
     bool stopped_ = false;
     bool requestDue_ = false;     // next_ is to be made before any queued work
     bool observePackets_ = true;  // the observer wants packet() and frame()
