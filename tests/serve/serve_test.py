@@ -313,6 +313,82 @@ def case_stalled_and_dropped(serve, mux, work):
         server.stop()
 
 
+def case_corrupt_frame(serve, mux, work):
+    good = make(mux, work, "good", MJPEG)
+    bad = make(mux, work, "bad", MJPEG)
+    # Frame 10's chunk in "movi" gets another stream's id: the module reports
+    # it corrupt when it reads it, and ends the stream there.
+    with open(bad, "rb") as f:
+        data = bytearray(f.read())
+    at = data.find(b"movi")
+    for _ in range(11):
+        at = data.find(b"00dc", at + 1)
+    data[at:at + 4] = b"01wb"
+    with open(bad, "wb") as f:
+        f.write(data)
+    server = Server(serve, os.path.join(work, "rec"))
+    try:
+        beside = subprocess.Popen(["ffmpeg", "-v", "error", "-rtsp_transport", "tcp", "-i", server.url("good.zevr"),
+                                   "-f", "framemd5", "-"], stdout=subprocess.PIPE, text=True)
+        # Every frame before the corrupt one, each the file's own picture.
+        got = frame_md5s(server.url("bad.zevr"), ["-rtsp_transport", "tcp"])
+        assert got == frame_md5s(good)[:10], "%d frames before the corrupt one" % len(got)
+        out, _ = beside.communicate(timeout=60)
+        md5s = [line.split(",")[-1].strip() for line in out.splitlines() if line and not line.startswith("#")]
+        assert md5s == frame_md5s(good), "the session beside it: %d frames" % len(md5s)
+        lines = server.sessions(2)
+        check_released(lines)
+        corrupt = [line for line in lines if "/bad.zevr" in line][0]
+        assert "10 frames sent, ended by corrupt frame (Corrupt file: invalid packet)" in corrupt, corrupt
+    finally:
+        server.stop()
+
+
+def process_counts(pid):
+    fds = len(os.listdir("/proc/%d/fd" % pid))
+    with open("/proc/%d/status" % pid) as f:
+        status = dict(line.split(":", 1) for line in f if ":" in line)
+    return fds, int(status["Threads"]), int(status["VmRSS"].split()[0]) // 1024
+
+
+def case_dropped_by_the_hundred(serve, mux, work):
+    make(mux, work, "mj", MJPEG, seconds=10)
+    server = Server(serve, os.path.join(work, "rec"))
+    try:
+        def drop(count):
+            clients = []
+            for _ in range(count):
+                client = rtsp_client.RtspClient(server.port, "/mj.zevr")
+                assert client.setup_and_play()[0] == 200
+                clients.append(client)
+            for client in clients:
+                client.frames(limit=1)
+            for client in clients:
+                client.close(reset=True)
+
+        # Twenty first, so that what GStreamer makes once, and the memory
+        # arenas of the C library that its threads take, are there before
+        # the counts are taken.
+        drop(20)
+        server.sessions(20)
+        fds, threads, rss = process_counts(server.proc.pid)
+        drop(100)
+        lines = server.sessions(120)
+        check_released(lines)
+        assert sum("ended by a dropped connection" in line for line in lines) == 120
+        deadline = time.monotonic() + 30
+        while True:
+            now = process_counts(server.proc.pid)
+            if (now[0] <= fds + 8 and now[1] <= threads + 8 and now[2] <= rss + 40) or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        assert now[0] <= fds + 8, "descriptors: %d, %d before" % (now[0], fds)
+        assert now[1] <= threads + 8, "threads: %d, %d before" % (now[1], threads)
+        assert now[2] <= rss + 40, "resident MB: %d, %d before" % (now[2], rss)
+    finally:
+        server.stop()
+
+
 def case_sigterm(serve, mux, work):
     make(mux, work, "mj", MJPEG, seconds=30)
     server = Server(serve, os.path.join(work, "rec"))

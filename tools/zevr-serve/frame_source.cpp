@@ -1,5 +1,7 @@
 #include "frame_source.h"
 
+#include <malloc.h>
+
 #include "huffman_recode.h"
 #include "jpeg_layout.h"
 #include "session_log.h"
@@ -54,6 +56,10 @@ FrameSource::~FrameSource() {
     if (!streamEnd.empty()) {
         ending += ", after " + streamEnd;
     }
+    // The session's threads each took memory from an arena of their own;
+    // given back to the system now, a server that has seen thousands of
+    // sessions does not keep their peak.
+    malloc_trim(0);
     log_.line("session " + record_->client() + " /" + record_->path() + ": " +
               std::to_string(record_->framesSent.load()) + " frames sent, ended by " + ending + "; " +
               (held.empty() ? "component released" : "component still holds " + held));
