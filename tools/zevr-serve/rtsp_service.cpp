@@ -78,6 +78,7 @@ namespace zevr::serve {
 namespace {
 
 constexpr const char* kClientKey = "zevr-serve-client";
+constexpr std::size_t kMaxMounts = 4096;
 
 ClientState* clientState(GstRTSPClient* client) {
     return static_cast<ClientState*>(g_object_get_data(G_OBJECT(client), kClientKey));
@@ -127,6 +128,14 @@ GstRTSPStatusCode preDescribe(GstRTSPClient* client, GstRTSPContext* context, gp
     {
         const std::string& mount = url;
         std::lock_guard mountLock(state.mountMutex);
+        // Escapes spell one name in endless ways: the mounts are bounded,
+        // and start afresh when full (a SETUP caught in between is refused).
+        if (state.mounted.size() >= kMaxMounts && state.mounted.count(mount) == 0) {
+            for (const std::string& old : state.mounted) {
+                gst_rtsp_mount_points_remove_factory(state.mounts, old.c_str());
+            }
+            state.mounted.clear();
+        }
         if (state.mounted.insert(mount).second) {
             g_object_ref(state.factory);
             gst_rtsp_mount_points_add_factory(state.mounts, mount.c_str(), state.factory);
