@@ -343,6 +343,37 @@ TEST(RealFileObject, FileCutShortWhileReadingEndsWithAFailedRead) {
     }
 }
 
+// Cut just past the position while a read crosses the block's end: the
+// block's bytes past the position are still delivered, whole and in place,
+// however few of them the file still holds when the next block is read.
+TEST(RealFileObject, FileCutInsideTheRestOfABlockStillDeliversTheBlocksBytes) {
+    const std::size_t size = 2 * kBlock;
+    for (const std::size_t keep : {std::size_t{0}, std::size_t{100}}) {
+        for (Delivery delivery : kDeliveries) {
+            SCOPED_TRACE(wayName(Reading::Ahead, delivery) + ", " + std::to_string(keep) + " bytes kept");
+            const TempFile file("cut-in-block", size);
+            Rig rig(file.path(), Reading::Ahead, delivery);
+            ASSERT_TRUE(rig.open());
+            std::uint64_t position = 0;
+            while (position + 1000 <= kBlock) {
+                rig.run(Read{1000});
+                position += 1000;
+            }
+            std::filesystem::resize_file(file.path(), position + keep);
+            rig.run(Read{1000});  // crosses the block's end
+            const Recorder::Completion& got = rig.recorder().completions.back();
+            ASSERT_EQ(got.status, rma::PNR_OK);
+            ASSERT_TRUE(got.bytes.has_value());
+            ASSERT_EQ(got.bytes->size(), kBlock - position);
+            for (std::size_t b = 0; b < got.bytes->size(); ++b) {
+                ASSERT_EQ((*got.bytes)[b], fileByte(static_cast<std::size_t>(position) + b)) << "byte " << b;
+            }
+            rig.run(Read{1000});
+            EXPECT_EQ(rig.recorder().completions.back().status, player::kReadFailed);
+        }
+    }
+}
+
 // The same through the module: zevr-play's player on a recording that is
 // cut short while it plays.
 class Cutter final : public player::PlayerObserver {

@@ -100,6 +100,7 @@ RealFileObject::Completion RealFileObject::readAhead(rma::UINT32 wanted) {
     // Not all in the block: the read starts afresh where it is, so that no
     // byte is copied from one buffer into another; the block's bytes past
     // the position are read again.
+    const std::uint64_t start = position_;
     rma::RefPtr<ReadBlock> old = std::move(block_);
     // The file's own position is the old block's end.
     repositionDue_ = repositionDue_ || (old && old->end() != position_);
@@ -107,11 +108,15 @@ RealFileObject::Completion RealFileObject::readAhead(rma::UINT32 wanted) {
         old.reset();  // nothing of it is wanted any more
     }
     Completion fresh = readAfresh(wanted);
-    if (have > 0 && (fresh.status != rma::PNR_OK || !fresh.buffer || fresh.buffer->GetSize() < have)) {
+    const bool shrank = fresh.status == kReadFailed ||
+                        (fresh.status == rma::PNR_OK && fresh.buffer && fresh.buffer->GetSize() < have);
+    if (have > 0 && shrank) {
         // The file shrank below what the old block holds: its bytes are
         // delivered as they were when read, and the next read finds the end.
+        fresh = {};
         dropBlock();
         block_ = std::move(old);
+        position_ = start;
         repositionDue_ = true;
         return slice(static_cast<rma::UINT32>(have));
     }
