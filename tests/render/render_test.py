@@ -499,6 +499,9 @@ def options_and_refusals(c):
     help_text = c.play("--help").stdout
     for option in ("--decode", "--thumbnails", "--tiles", "--show"):
         expect(option in help_text, f"--help does not list {option}")
+    for key in ("space or p pause", "Left/Right 10 s", "Down/Up 1 minute", "Page Down/Page Up 10 minutes",
+                "Home the start", "End the end", "f full screen", "q or Escape quit"):
+        expect(key in help_text, f"--help does not list the key {key!r}")
     for arguments in (["--tiles", "3x2", sample], ["--thumbnails", c.path("s.png"), "--tiles", "0x2", sample],
                       ["--thumbnails", c.path("s.png"), "--tiles", "3", sample],
                       ["--thumbnails", c.path("s.png"), "--seek", "100", sample],
@@ -763,6 +766,44 @@ def show_window(c):
         screen.close()
 
 
+def show_every_codec(c):
+    # Each codec in the window too: its frames come, none is refused, and
+    # the picture of the last one is on screen.
+    screen = Screen(c)
+    try:
+        for name, options in EVERY_CODEC:
+            avi = c.path(name + ".avi")
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "smptebars=size=64x48:rate=10",
+                            "-t", "0.5", *options, "-f", "avi", avi], check=True)
+            zevr = c.path(name + ".zevr")
+            subprocess.run([c.mux_path, "-y", avi, zevr], check=True, capture_output=True)
+            last = ffmpeg_frames_of(c, zevr, "ffmpeg-" + name)[-1]
+            player = screen.start("--events", zevr)
+            events = Events(player)
+            window = screen.window("^" + re.escape(name) + r"\.zevr [0-9:]+ / 0:00:00$")
+            events.wait_for(lambda e: any(x["event"] == "stream-done" for x in e), name + ": the end")
+            x, y, width, height = screen.geometry(window)
+            deadline = time.monotonic() + 20
+            while True:
+                shot = c.path(name + "-screen.png")
+                subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                                "640x480", "-i", screen.display, "-frames:v", "1", shot], check=True, env=screen.env,
+                               timeout=60)
+                if crop(rgb_of(shot), x, y, width, height) == last or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            expect(crop(rgb_of(shot), x, y, width, height) == last, f"{name}: the last picture is not on screen")
+            screen.last_key(window, "q")
+            status = player.wait(timeout=20)
+            expect(status == 0, f"{name}: exit {status}: {player.stderr.read()}")
+            events.thread.join(timeout=5)
+            kinds = [e["event"] for e in events.snapshot()]
+            expect("decode-error" not in kinds and kinds.count("frame") == 5, f"{name}: {kinds.count('frame')} "
+                   f"frames, {kinds.count('decode-error')} refused")
+    finally:
+        screen.close()
+
+
 def show_interrupted(c):
     # A window waiting at the end of its recording for a key, ended by each
     # signal: never a success, the summary says so.
@@ -810,7 +851,7 @@ CASES = {f.__name__: f for f in (decode_mjpeg, decode_mpeg4, decode_h264, decode
                                   contact_sheet_of_each_codec, options_and_refusals, no_display, show_window,
                                   decode_every_codec, mpeg4_b_frames_odd_lengths, unknown_fourcc,
                                   sheet_target_refusals, full_disk, show_interrupted, decode_interrupted,
-                                  renderer_places_tried)}
+                                  renderer_places_tried, show_every_codec)}
 
 
 def main():
