@@ -351,6 +351,9 @@ def process_counts(pid):
     return fds, int(status["Threads"]), int(status["VmRSS"].split()[0]) // 1024
 
 
+SANITIZED = False
+
+
 def case_dropped_by_the_hundred(serve, mux, work):
     make(mux, work, "mj", MJPEG, seconds=10)
     server = Server(serve, os.path.join(work, "rec"))
@@ -379,12 +382,13 @@ def case_dropped_by_the_hundred(serve, mux, work):
         deadline = time.monotonic() + 30
         while True:
             now = process_counts(server.proc.pid)
-            if (now[0] <= fds + 8 and now[1] <= threads + 8 and now[2] <= rss + 40) or time.monotonic() > deadline:
+            memory_back = SANITIZED or now[2] <= rss + 40
+            if (now[0] <= fds + 8 and now[1] <= threads + 8 and memory_back) or time.monotonic() > deadline:
                 break
             time.sleep(0.1)
         assert now[0] <= fds + 8, "descriptors: %d, %d before" % (now[0], fds)
         assert now[1] <= threads + 8, "threads: %d, %d before" % (now[1], threads)
-        assert now[2] <= rss + 40, "resident MB: %d, %d before" % (now[2], rss)
+        assert SANITIZED or now[2] <= rss + 40, "resident MB: %d, %d before" % (now[2], rss)
     finally:
         server.stop()
 
@@ -420,8 +424,11 @@ def main():
     parser.add_argument("--serve", required=True)
     parser.add_argument("--mux", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--sanitized", action="store_true", help="a build with AddressSanitizer")
     parser.add_argument("case")
     args = parser.parse_args()
+    global SANITIZED
+    SANITIZED = args.sanitized
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(os.path.join(args.work, "rec"))
     globals()["case_" + args.case](args.serve, args.mux, args.work)
