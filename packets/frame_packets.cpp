@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decoders/fragment_header.h"
+#include "decoders/buffer_view.h"
 #include "decoders/frame_chunk.h"
 #include "decoders/frame_index.h"
 #include "decoders/layout.h"
-#include "plugin/buffer_view.h"
+#include "packets/error_texts.h"
+#include "packets/fragment_header.h"
 #include "plugin/recording_file_format.h"
-#include "reader/error_texts.h"
 #include "rma/guids.h"
 
 namespace zevr {
@@ -27,13 +27,13 @@ void RecordingFileFormat::NextFragment(const EventArgs&) {
 // never deepens the stack.
 void RecordingFileFormat::ReadNextFrame() {
     for (;;) {
-        if (frameNumber >= DeliverableFrames()) {
+        if (frameNumber >= index.deliverableFrames(frameCount)) {
             packetTime = 0;
             formatResponse->StreamDone(0);
             return;
         }
         // frameNumber is below the whole entries held, so the entry is there.
-        const std::optional<UINT32> readSize = frameReadSize(*entryChunkLength(IndexBytes(), frameNumber));
+        const std::optional<UINT32> readSize = frameReadSize(*entryChunkLength(index.bytes(), frameNumber));
         if (!readSize) {
             EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
             return;
@@ -48,14 +48,14 @@ void RecordingFileFormat::ReadNextFrame() {
             repositioning = true;
             state = ReaderState::FrameRead;
             CallFile(FileCall::Seek,
-                     layout::kMoviOrigin + indexEntry(IndexBytes(), frameNumber)->chunkOffset);
+                     layout::kMoviOrigin + indexEntry(index.bytes(), frameNumber)->chunkOffset);
             return;
         }
         state = ReaderState::FrameRead;
         const bool outerRead = insideFrameRead;
         insideFrameRead = true;
         passedOverFrame = false;
-        const UINT32 readSerial = callSerial + 1;  // the number CallFile gives this read
+        const UINT32 readSerial = fileCalls.callSerial + 1;  // the number CallFile gives this read
         // False when the host let go of the component inside the call.
         if (!CallFile(FileCall::Read, *readSize)) {
             return;
@@ -63,8 +63,8 @@ void RecordingFileFormat::ReadNextFrame() {
         insideFrameRead = outerRead;
         // Read on only when this read brought an empty frame and nothing was
         // started after it: the GetPacket that started the read still waits.
-        const bool readOn =
-            passedOverFrame && callSerial == readSerial && state == ReaderState::Ready && ServicesHeld(kAll);
+        const bool readOn = passedOverFrame && fileCalls.callSerial == readSerial &&
+                            state == ReaderState::Ready && ServicesHeld(kAll);
         passedOverFrame = false;
         if (!readOn) {
             return;
@@ -90,15 +90,10 @@ void RecordingFileFormat::FrameArrived(const EventArgs& args) {
         return;
     }
 
-    frameBuffer = rma::RefPtr<rma::IRMABuffer>::retain(args.buffer);
-    uncompressedFrame = *kind;
-    bytesLeft = payloadLength;
-    fragmentNumber = 0;
-    fragmentCount = *count;
-    fragmentCursor = chunk.data() + layout::kFrameChunkHeaderSize;
+    heldFrame.hold(args.buffer, *kind, chunk.subspan(layout::kFrameChunkHeaderSize), *count);
     state = ReaderState::Fragmenting;
 
-    if (bytesLeft > 0) {
+    if (heldFrame.bytesLeft > 0) {
         SendNextFragment();  // answers the GetPacket that started the read
         return;
     }
@@ -148,7 +143,8 @@ inline void RecordingFileFormat::DeliverFragment(rma::RefPtr<rma::IRMABuffer>& f
 }  // the packet's creation reference goes back after the answer
 
 void RecordingFileFormat::SendNextFragment() {
-    const UINT32 n = std::min(bytesLeft, kFragmentPayloadMax);
+    HeldFrame& frame = heldFrame;
+    const UINT32 n = std::min(frame.bytesLeft, kFragmentPayloadMax);
     const UINT32 size = n + kFragmentHeaderSize;
 
     rma::RefPtr<rma::IRMABuffer> fragment;
@@ -169,18 +165,18 @@ void RecordingFileFormat::SendNextFragment() {
     }
 
     FragmentHeader header;
-    header.uncompressed = uncompressedFrame != 0 ? 1 : 0;
-    header.fragmentCount = fragmentCount;
-    header.fragmentNumber = fragmentNumber;
+    header.uncompressed = frame.uncompressedFrame != 0 ? 1 : 0;
+    header.fragmentCount = frame.fragmentCount;
+    header.fragmentNumber = frame.fragmentNumber;
     header.frameNumber = frameNumber;
     encodeFragmentHeader(header, std::span<UINT8, kFragmentHeaderSize>(out, kFragmentHeaderSize));
-    std::memcpy(out + kFragmentHeaderSize, fragmentCursor, n);
+    std::memcpy(out + kFragmentHeaderSize, frame.fragmentCursor, n);
 
     // Every held-frame field moves on before the fragment goes out.
-    ++fragmentNumber;
-    fragmentCursor += n;
-    bytesLeft -= n;
-    DeliverFragment(fragment, bytesLeft == 0);
+    ++frame.fragmentNumber;
+    frame.fragmentCursor += n;
+    frame.bytesLeft -= n;
+    DeliverFragment(fragment, frame.bytesLeft == 0);
 }
 
 // The last fragment's packet already carries the frame's time.
@@ -188,8 +184,7 @@ void RecordingFileFormat::EndOfFrame() {
     state = ReaderState::Ready;
     ++frameNumber;
     packetTime += framePeriodMs;
-    frameBuffer.reset();
-    fragmentCursor = nullptr;
+    heldFrame.release();
 }
 
 // No fragment buffer or packet could be made: the frame is dropped whole and
@@ -197,9 +192,7 @@ void RecordingFileFormat::EndOfFrame() {
 // starts it again, from its own chunk.
 void RecordingFileFormat::AbandonFrame() {
     restartFrame = true;
-    frameBuffer.reset();
-    bytesLeft = 0;
-    fragmentCursor = nullptr;
+    heldFrame.release();
     state = ReaderState::Ready;
     packetTime = 0;
     formatResponse->StreamDone(0);

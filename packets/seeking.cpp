@@ -10,7 +10,7 @@ namespace zevr {
 // start on an entry of the index: no index held, no frame to deliver, or a
 // frame period of 0.
 PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
-    if (!ServicesHeld(kAll) || !indexBuffer) {
+    if (!ServicesHeld(kAll) || !index.indexBuffer) {
         return rma::PNR_UNEXPECTED;
     }
     const UINT32 period = framePeriodMs;
@@ -18,19 +18,18 @@ PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
     if (!target) {
         return rma::PNR_UNEXPECTED;
     }
-    const std::optional<UINT32> keyFrame = findKeyFrame(IndexBytes(), DeliverableFrames(), *target);
+    const std::optional<UINT32> keyFrame =
+        findKeyFrame(index.bytes(), index.deliverableFrames(frameCount), *target);
     if (!keyFrame) {
         return rma::PNR_UNEXPECTED;
     }
-    const UINT32 chunkOffset = indexEntry(IndexBytes(), *keyFrame)->chunkOffset;
+    const UINT32 chunkOffset = indexEntry(index.bytes(), *keyFrame)->chunkOffset;
 
     NoteDisplacedOperation();
     restartFrame = false;
     repositioning = false;
     // The rest of a held frame is not sent; its reference goes back now.
-    frameBuffer.reset();
-    bytesLeft = 0;
-    fragmentCursor = nullptr;
+    heldFrame.release();
 
     packetTime = period * *keyFrame;
     frameNumber = *keyFrame;

@@ -1,9 +1,12 @@
 // The whole component: one object with three faces, serving one recording.
 // Its operations are spread over the folders by subsystem: identity and
 // plug-in information here, the reader state machine and headers in
-// reader/, frame packets and seeking in packets/. The pure decoders of the
-// recording's bytes and of the fragment header, with the layout constants,
-// are in decoders/, which depends on none of them.
+// reader/, frame packets and seeking in packets/. Each subsystem's own state
+// is a small type in its folder that this class composes: the frame index
+// (reader/held_index.h), the bookkeeping of file calls
+// (reader/file_call_book.h) and the held frame (packets/held_frame.h). The
+// pure decoders of the recording's bytes, with the layout constants, are in
+// decoders/, which depends on none of them.
 //
 // What the component asks of the host's file object: one completion for
 // every Init, Seek or Read call that returned PNR_OK, in the order of the
@@ -18,18 +21,12 @@
 // nothing of them.
 #pragma once
 
-#include <cstddef>
-#include <utility>
-
 #include "decoders/byte_order.h"
-#include "decoders/fragment_header.h"
-#include "decoders/frame_chunk.h"
-#include "decoders/frame_index.h"
-#include "decoders/key_frame_search.h"
-#include "decoders/layout.h"
-#include "decoders/main_header.h"
-#include "plugin/reader_state.h"
+#include "packets/held_frame.h"
 #include "plugin/reference_count.h"
+#include "reader/file_call_book.h"
+#include "reader/held_index.h"
+#include "reader/reader_state.h"
 #include "rma/class_factory.h"
 #include "rma/error_messages.h"
 #include "rma/file_format.h"
@@ -116,10 +113,7 @@ private:
     // --- file calls (reader/file_calls.cpp) ---
     enum class FileCall : UINT8 { Init, Seek, Read };
     bool CallFile(FileCall call, UINT32 argument);
-    void SettleFileCall(FileCall call, UINT32 serial, PN_RESULT result);
     void NoteDisplacedOperation() noexcept;
-    bool DisplacedCompletion() noexcept;
-    void ForgetOwedCompletions() noexcept;
     PN_RESULT TakeCompletion(FileCall call, const EventArgs& args);
 
     // --- reader/ ---
@@ -136,16 +130,8 @@ private:
     void AnswerStreamHeader(const EventArgs& args);
 
     void SetStreamHeaderProperties();
-    void ForgetIndex() noexcept;
     void EndWithoutIndex(PN_RESULT code, const char* text);
     void ReportError(PN_RESULT code, const char* text);
-    Bytes IndexBytes() const noexcept {
-        return Bytes(indexEntries,
-                     indexEntries == nullptr ? 0 : std::size_t{indexEntryCount} * layout::kIndexEntrySize);
-    }
-    UINT32 DeliverableFrames() const noexcept {
-        return frameCount < indexEntryCount ? frameCount : indexEntryCount;
-    }
 
     // --- packets/ ---
     void StartFrame(const EventArgs& args);
@@ -154,14 +140,14 @@ private:
     void FrameChunkReached(const EventArgs& args);
     void NextFragment(const EventArgs& args);
     void SendNextFragment();
-    // Written into SendNextFragment, its only caller.
-    [[gnu::always_inline]] inline void DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last);
+    inline void DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last);
     void EndOfFrame();
     void AbandonFrame();
     void EndStream(PN_RESULT code, const char* text);
     void AnswerSeek(const EventArgs& args);
 
-    // Fields, in the order the component declares them.
+    // Fields, in the order the component declares them; the frame index
+    // and the held frame are each one subsystem's state, kept together.
     ReferenceCount refCount;
     rma::RefPtr<rma::IRMACommonClassFactory> classFactory;
     rma::RefPtr<rma::IRMAFileObject> fileObject;
@@ -171,21 +157,11 @@ private:
     rma::RefPtr<rma::IRMAErrorMessages> errorMessages;
     rma::RefPtr<rma::IRMAValues> streamHeader;
     UINT8 mainHeader[84] = {};
-    rma::RefPtr<rma::IRMAValues> indexHolder;
-    rma::RefPtr<rma::IRMABuffer> indexBuffer;
-    const UINT8* indexEntries = nullptr;
+    HeldIndex index;
     UINT32 frameNumber = 0;
     UINT32 frameCount = 0;
-    UINT32 uncompressedFrame = 0;
-    UINT32 bytesLeft = 0;
-    rma::RefPtr<rma::IRMABuffer> frameBuffer;
-    UINT16 fragmentNumber = 0;
-    UINT16 fragmentCount = 0;
-    const UINT8* fragmentCursor = nullptr;
+    HeldFrame heldFrame;
 
-    // Whole entries in the held index, so no entry past the delivered bytes
-    // is ever read.
-    UINT32 indexEntryCount = 0;
     // The frame period of mainHeader, worked out when the file header
     // arrives: the clock takes this step after every frame.
     UINT32 framePeriodMs = 0;
@@ -200,27 +176,9 @@ private:
     // seek's completion comes in FrameRead while repositioning is set.
     bool restartFrame = false;
     bool repositioning = false;
-    // Completions still to come for file operations that a Seek or a new
-    // InitFileFormat on the same file object took the place of. The file
-    // object completes in the order of its calls, so the next completions
-    // are the displaced operations', not the new one's; taking one for the
-    // new operation's would leave that operation's own completion to be
-    // taken for the next one, and a later frame read would deliver bytes
-    // from wherever an earlier call left the file. Only calls that returned
-    // PNR_OK are owed; the count is 0 again once the file object is given
-    // back or another one is given.
-    UINT32 displacedCompletions = 0;
-    // Each file call is numbered. callSerial is the latest call, which is
-    // the one the state waits for whenever the state waits for one: every
-    // state but Ready and Fragmenting is set just before its call, and
-    // taking that call's completion moves to another call or to one of
-    // those two. callOnStack is a call that has not returned yet.
-    UINT32 callSerial = 0;
-    UINT32 callOnStack = 0;
-    // A call taken the place of before it returned, and how many of the
-    // displaced completions are to come up to and including its own.
-    UINT32 displacedOnStack = 0;
-    UINT32 owedUpToDisplacedOnStack = 0;
+    // Which file call the state waits for, and the completions still owed
+    // for displaced operations (reader/file_call_book.h).
+    FileCallBook fileCalls;
 };
 
 }  // namespace zevr

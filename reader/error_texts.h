@@ -1,4 +1,5 @@
-// The fixed texts of the error reports.
+// The fixed texts of the reports that the reader makes about the file header
+// and the index.
 #pragma once
 
 namespace zevr::texts {
@@ -6,7 +7,5 @@ namespace zevr::texts {
 inline constexpr const char kInvalidFileFormat[] = "Invalid file format";
 inline constexpr const char kNoIndex[] = "Corrupt file: no index";
 inline constexpr const char kNoIndexObject[] = "Unable to create Index object";
-inline constexpr const char kInvalidPacket[] = "Corrupt file: invalid packet";
-inline constexpr const char kPacketReadFailed[] = "Corrupt file: packet Read failed";
 
 }  // namespace zevr::texts

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoders/buffer_view.h"
 #include "decoders/layout.h"
 #include "decoders/main_header.h"
-#include "plugin/buffer_view.h"
 #include "plugin/recording_file_format.h"
 #include "reader/error_texts.h"
 #include "rma/guids.h"

@@ -18,13 +18,13 @@ PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::I
     // An index belongs to the file it was read from: until this file's
     // stream header has loaded its own, a Seek has no entry to start on and
     // is refused, and so cannot take the place of the Init below.
-    ForgetIndex();
+    index.forget();
     // The same file object still owes the completions of what it was asked
     // before; another one's can no longer be told apart from the new one's.
     if (file != nullptr && file == fileObject.get()) {
         NoteDisplacedOperation();
     } else {
-        ForgetOwedCompletions();
+        fileCalls.forget();
     }
     formatResponse.reset();
     formatResponse = rma::RefPtr<rma::IRMAFormatResponse>::retain(response);
@@ -47,29 +47,20 @@ void RecordingFileFormat::PassOnInitDone(const EventArgs& args) {
 PN_RESULT RecordingFileFormat::Close() {
     restartFrame = false;
     repositioning = false;
-    ForgetIndex();
+    index.forget();
     streamHeader.reset();
     // Out of its field before it is called: a Close that calls back into the
     // component, even into Close, finds no file object to close again.
     if (auto file = std::move(fileObject)) {
         file->Close();
     }
-    ForgetOwedCompletions();
+    fileCalls.forget();
     formatResponse.reset();
     classFactory.reset();
     errorMessages.reset();
     // Nothing may point into a frame that has been given back.
-    frameBuffer.reset();
-    bytesLeft = 0;
-    fragmentCursor = nullptr;
+    heldFrame.release();
     return rma::PNR_OK;
-}
-
-void RecordingFileFormat::ForgetIndex() noexcept {
-    indexBuffer.reset();
-    indexHolder.reset();
-    indexEntries = nullptr;
-    indexEntryCount = 0;
 }
 
 void RecordingFileFormat::ReportError(PN_RESULT code, const char* text) {

@@ -1,11 +1,11 @@
 // GetStreamHeader (0): the stream header and the frame index, then the file
 // positioned at the first frame chunk; only then the answer.
+#include "decoders/buffer_view.h"
 #include "decoders/frame_index.h"
 #include "decoders/layout.h"
-#include "plugin/buffer_view.h"
+#include "decoders/stream_header_values.h"
 #include "plugin/recording_file_format.h"
 #include "reader/error_texts.h"
-#include "reader/stream_header_values.h"
 #include "rma/guids.h"
 
 namespace zevr {
@@ -22,7 +22,7 @@ void RecordingFileFormat::ReadStreamHeaderRegion(const EventArgs&) {
 
 void RecordingFileFormat::StreamHeaderArrived(const EventArgs& args) {
     // What an earlier stream header left is given back before anything new is stored.
-    ForgetIndex();
+    index.forget();
     streamHeader.reset();
 
     classFactory->CreateInstance(rma::CLSID_IRMAValues, streamHeader.receiveVoid());
@@ -83,22 +83,20 @@ void RecordingFileFormat::IndexArrived(const EventArgs& args) {
         EndWithoutIndex(rma::PNR_INVALID_FILE, texts::kNoIndex);
         return;
     }
-    classFactory->CreateInstance(rma::CLSID_IRMAValues, indexHolder.receiveVoid());
-    if (!indexHolder) {
+    classFactory->CreateInstance(rma::CLSID_IRMAValues, index.indexHolder.receiveVoid());
+    if (!index.indexHolder) {
         EndWithoutIndex(rma::PNR_OUTOFMEMORY, texts::kNoIndexObject);
         return;
     }
     // The holder's own reference keeps the delivered buffer alive; the
     // reader holds the one that fetching it back returns.
-    indexHolder->SetPropertyBuffer("Index", args.buffer);
-    indexHolder->GetPropertyBuffer("Index", *indexBuffer.receive());
-    if (!indexBuffer) {
+    index.indexHolder->SetPropertyBuffer("Index", args.buffer);
+    index.indexHolder->GetPropertyBuffer("Index", *index.indexBuffer.receive());
+    if (!index.indexBuffer) {
         EndWithoutIndex(rma::PNR_OUTOFMEMORY, texts::kNoIndexObject);
         return;
     }
-    const Bytes index = bufferBytes(indexBuffer.get());
-    indexEntries = index.data();
-    indexEntryCount = wholeEntryCount(index.size());
+    index.useEntries(bufferBytes(index.indexBuffer.get()));
 
     // The file goes back to frame 0, and delivery with it: a stream header
     // read again in the middle of the stream, or for another file, must
@@ -122,7 +120,7 @@ void RecordingFileFormat::AnswerStreamHeader(const EventArgs& args) {
 // answer with the failure's code.
 void RecordingFileFormat::EndWithoutIndex(PN_RESULT code, const char* text) {
     ReportError(code, text);
-    ForgetIndex();
+    index.forget();
     state = ReaderState::Ready;
     packetTime = 0;
     // Kept alive across StreamDone, inside which the host may Close.

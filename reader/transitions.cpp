@@ -10,48 +10,47 @@
 namespace zevr {
 
 using S = ReaderState;
-using R = RecordingFileFormat;
 
 // clang-format off
-constexpr R::Transition R::kTransitions[] = {
+constexpr RecordingFileFormat::Transition RecordingFileFormat::kTransitions[] = {
     // state               event                   guard              needs               step
-    {S::InitPending,       Event::InitDone,        Guard::None,       kResponse,          &R::PassOnInitDone},
-    {S::Ready,             Event::GetFileHeader,   Guard::None,       kAll,               &R::StartFileHeader},
-    {S::FileHeaderSeek,    Event::SeekDone,        Guard::None,       kFile,              &R::ReadFileHeader},
-    {S::FileHeaderRead,    Event::ReadDone,        Guard::None,       kFactory|kResponse, &R::FileHeaderArrived},
-    {S::Ready,             Event::GetStreamHeader, Guard::StreamZero, kAll,               &R::StartStreamHeader},
-    {S::StreamHeaderSeek,  Event::SeekDone,        Guard::None,       kFile,              &R::ReadStreamHeaderRegion},
-    {S::StreamHeaderRead,  Event::ReadDone,        Guard::None,       kAll,               &R::StreamHeaderArrived},
-    {S::IndexSeek,         Event::SeekDone,        Guard::None,       kFile,              &R::ReadIndexChunk},
-    {S::IndexChunkRead,    Event::ReadDone,        Guard::None,       kFile|kResponse,    &R::IndexChunkArrived},
-    {S::IndexRead,         Event::ReadDone,        Guard::None,       kAll,               &R::IndexArrived},
-    {S::FirstFrameSeek,    Event::SeekDone,        Guard::None,       kResponse,          &R::AnswerStreamHeader},
-    {S::Ready,             Event::GetPacket,       Guard::StreamZero, kAll,               &R::StartFrame},
-    {S::FrameRead,         Event::ReadDone,        Guard::NotRepositioning, kAll,         &R::FrameArrived},
-    {S::FrameRead,         Event::SeekDone,        Guard::Repositioning, kAll,            &R::FrameChunkReached},
-    {S::Fragmenting,       Event::GetPacket,       Guard::BytesLeft,  kAll,               &R::NextFragment},
-    {S::KeyFrameSeek,      Event::SeekDone,        Guard::None,       kResponse,          &R::AnswerSeek},
+    {S::InitPending,       Event::InitDone,        Guard::None,       kResponse,          &RecordingFileFormat::PassOnInitDone},
+    {S::Ready,             Event::GetFileHeader,   Guard::None,       kAll,               &RecordingFileFormat::StartFileHeader},
+    {S::FileHeaderSeek,    Event::SeekDone,        Guard::None,       kFile,              &RecordingFileFormat::ReadFileHeader},
+    {S::FileHeaderRead,    Event::ReadDone,        Guard::None,       kFactory|kResponse, &RecordingFileFormat::FileHeaderArrived},
+    {S::Ready,             Event::GetStreamHeader, Guard::StreamZero, kAll,               &RecordingFileFormat::StartStreamHeader},
+    {S::StreamHeaderSeek,  Event::SeekDone,        Guard::None,       kFile,              &RecordingFileFormat::ReadStreamHeaderRegion},
+    {S::StreamHeaderRead,  Event::ReadDone,        Guard::None,       kAll,               &RecordingFileFormat::StreamHeaderArrived},
+    {S::IndexSeek,         Event::SeekDone,        Guard::None,       kFile,              &RecordingFileFormat::ReadIndexChunk},
+    {S::IndexChunkRead,    Event::ReadDone,        Guard::None,       kFile|kResponse,    &RecordingFileFormat::IndexChunkArrived},
+    {S::IndexRead,         Event::ReadDone,        Guard::None,       kAll,               &RecordingFileFormat::IndexArrived},
+    {S::FirstFrameSeek,    Event::SeekDone,        Guard::None,       kResponse,          &RecordingFileFormat::AnswerStreamHeader},
+    {S::Ready,             Event::GetPacket,       Guard::StreamZero, kAll,               &RecordingFileFormat::StartFrame},
+    {S::FrameRead,         Event::ReadDone,        Guard::NotRepositioning, kAll,         &RecordingFileFormat::FrameArrived},
+    {S::FrameRead,         Event::SeekDone,        Guard::Repositioning, kAll,            &RecordingFileFormat::FrameChunkReached},
+    {S::Fragmenting,       Event::GetPacket,       Guard::BytesLeft,  kAll,               &RecordingFileFormat::NextFragment},
+    {S::KeyFrameSeek,      Event::SeekDone,        Guard::None,       kResponse,          &RecordingFileFormat::AnswerSeek},
 };
 // clang-format on
 
-bool R::GuardHolds(Guard guard, const EventArgs& args) const noexcept {
+bool RecordingFileFormat::GuardHolds(Guard guard, const EventArgs& args) const noexcept {
     switch (guard) {
         case Guard::None: return true;
         case Guard::StreamZero: return args.stream == 0;
-        case Guard::BytesLeft: return bytesLeft > 0;
+        case Guard::BytesLeft: return heldFrame.bytesLeft > 0;
         case Guard::Repositioning: return repositioning;
         case Guard::NotRepositioning: return !repositioning;
     }
     return false;
 }
 
-bool R::ServicesHeld(UINT8 needs) const noexcept {
+bool RecordingFileFormat::ServicesHeld(UINT8 needs) const noexcept {
     return ((needs & kResponse) == 0 || formatResponse) && ((needs & kFile) == 0 || fileObject) &&
            ((needs & kFactory) == 0 || classFactory);
 }
 
 // The first row found is the only one: no state and event has two.
-constexpr bool R::OneRowEach() noexcept {
+constexpr bool RecordingFileFormat::OneRowEach() noexcept {
     for (const Transition& row : kTransitions) {
         std::size_t rows = 0;
         for (const Transition& other : kTransitions) {
@@ -66,9 +65,10 @@ constexpr bool R::OneRowEach() noexcept {
 
 // The event's row for the current state, if its guard holds and its
 // services are there, runs its step; every other event is refused and
-// changes nothing. Written into each caller, where the event is known, so
-// that the compiler keeps only the rows of that event.
-[[gnu::always_inline]] inline PN_RESULT R::Dispatch(Event event, const EventArgs& args) {
+// changes nothing. The compiler writes it into each caller, where the event
+// is known; unrolled, the loop then keeps only the rows of that event
+// (without the unroll a fragment costs a third more instructions).
+inline PN_RESULT RecordingFileFormat::Dispatch(Event event, const EventArgs& args) {
     static_assert(OneRowEach(), "two rows of the transition table serve the same state and event");
 #pragma GCC unroll 32
     for (const Transition& row : kTransitions) {
@@ -84,20 +84,20 @@ constexpr bool R::OneRowEach() noexcept {
     return rma::PNR_UNEXPECTED;
 }
 
-PN_RESULT R::GetFileHeader() {
+PN_RESULT RecordingFileFormat::GetFileHeader() {
     return Dispatch(Event::GetFileHeader, {});
 }
 
-PN_RESULT R::GetStreamHeader(UINT16 stream) {
+PN_RESULT RecordingFileFormat::GetStreamHeader(UINT16 stream) {
     return Dispatch(Event::GetStreamHeader, {.stream = stream});
 }
 
-PN_RESULT R::GetPacket(UINT16 stream) {
+PN_RESULT RecordingFileFormat::GetPacket(UINT16 stream) {
     return Dispatch(Event::GetPacket, {.stream = stream});
 }
 
 // A completion known not to be a displaced operation's: the state decides.
-PN_RESULT R::TakeCompletion(FileCall call, const EventArgs& args) {
+PN_RESULT RecordingFileFormat::TakeCompletion(FileCall call, const EventArgs& args) {
     switch (call) {
         case FileCall::Init: return Dispatch(Event::InitDone, args);
         case FileCall::Seek: return Dispatch(Event::SeekDone, args);
@@ -106,32 +106,32 @@ PN_RESULT R::TakeCompletion(FileCall call, const EventArgs& args) {
     return rma::PNR_UNEXPECTED;
 }
 
-PN_RESULT R::InitDone(PN_RESULT status) {
-    if (DisplacedCompletion()) {
+PN_RESULT RecordingFileFormat::InitDone(PN_RESULT status) {
+    if (fileCalls.takeDisplaced()) {
         return rma::PNR_UNEXPECTED;
     }
     return TakeCompletion(FileCall::Init, {.status = status});
 }
 
-PN_RESULT R::SeekDone(PN_RESULT status) {
-    if (DisplacedCompletion()) {
+PN_RESULT RecordingFileFormat::SeekDone(PN_RESULT status) {
+    if (fileCalls.takeDisplaced()) {
         return rma::PNR_UNEXPECTED;
     }
     return TakeCompletion(FileCall::Seek, {.status = status});
 }
 
-PN_RESULT R::ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) {
-    if (DisplacedCompletion()) {
+PN_RESULT RecordingFileFormat::ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) {
+    if (fileCalls.takeDisplaced()) {
         return rma::PNR_UNEXPECTED;
     }
     return TakeCompletion(FileCall::Read, {.status = status, .buffer = buffer});
 }
 
 // One body for both: the reader writes nothing and never waits for a close.
-PN_RESULT R::CloseDone(PN_RESULT) {
+PN_RESULT RecordingFileFormat::CloseDone(PN_RESULT) {
     return rma::PNR_OK;
 }
-PN_RESULT R::WriteDone(PN_RESULT status) {
+PN_RESULT RecordingFileFormat::WriteDone(PN_RESULT status) {
     return CloseDone(status);
 }
 

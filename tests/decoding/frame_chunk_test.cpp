@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/fragment_header.h"
+#include "packets/fragment_header.h"
 
 namespace zevr {
 namespace {

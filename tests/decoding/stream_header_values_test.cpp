@@ -1,4 +1,4 @@
-#include "reader/stream_header_values.h"
+#include "decoders/stream_header_values.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "played_events.h"
+#include "packets/error_texts.h"
 #include "reader/error_texts.h"
 #include "zevr/writer/layout.h"
 #include "zevr/writer/recording_builder.h"

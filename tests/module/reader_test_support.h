@@ -15,7 +15,7 @@
 #include "component_fixture.h"
 #include "host/buffer.h"
 #include "host/values.h"
-#include "plugin/reader_state.h"
+#include "reader/reader_state.h"
 #include "rma/guids.h"
 
 namespace zevr::test {
