@@ -18,6 +18,13 @@ constexpr bool fitsIn(std::size_t size, std::size_t offset, std::size_t length) 
     return offset <= size && length <= size - offset;
 }
 
+constexpr std::optional<rma::UINT16> readU16(Bytes bytes, std::size_t offset) noexcept {
+    if (!fitsIn(bytes.size(), offset, 2)) {
+        return std::nullopt;
+    }
+    return static_cast<rma::UINT16>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
 constexpr std::optional<rma::UINT32> readU32(Bytes bytes, std::size_t offset) noexcept {
     if (!fitsIn(bytes.size(), offset, 4)) {
         return std::nullopt;

@@ -10,8 +10,12 @@
 
 namespace zevr {
 
-inline constexpr rma::UINT32 kFragmentPayloadMax = 490;
+// A fragment, the payload of one packet: the 10-byte fragment header, then
+// at most 490 frame bytes. The one definition of these sizes, for the
+// module, the host's fragment checker and the tools.
 inline constexpr rma::UINT32 kFragmentHeaderSize = 10;
+inline constexpr rma::UINT32 kFragmentPayloadMax = 490;
+inline constexpr rma::UINT32 kMaxPacketSize = kFragmentHeaderSize + kFragmentPayloadMax;
 // The most payload that 65,535 fragments of 490 bytes can carry.
 inline constexpr rma::UINT32 kFramePayloadMax = 65535u * kFragmentPayloadMax;
 

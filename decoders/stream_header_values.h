@@ -7,7 +7,6 @@
 namespace zevr {
 
 inline constexpr const char kStreamMimeType[] = "application/x-zevrolan_video";
-inline constexpr rma::UINT32 kMaxPacketSize = 500;
 
 struct StreamHeaderValues {
     rma::UINT32 duration = 0;

@@ -32,12 +32,12 @@ void FragmentChecker::fault(Violation violation, std::string detail) {
 const FrameView* FragmentChecker::addOther(std::span<const std::uint8_t> payload, std::uint32_t time) {
     ++packets_;
     const std::size_t size = payload.size();
-    if (!inFrame_ && size > kFragmentHeaderSize && size <= kMaxFragmentSize) {
+    if (!inFrame_ && size > kFragmentHeaderSize && size <= kMaxPacketSize) {
         const std::size_t n = size - kFragmentHeaderSize;
         const std::uint8_t* bytes = payload.data();
         const auto count = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
         if (bytes[0] == 1 && bytes[1] <= 1 && count != 0 && bytes[4] == 0 && bytes[5] == 0 &&
-            (count == 1 || n == kMaxFragmentFrameBytes)) {
+            (count == 1 || n == kFragmentPayloadMax)) {
             const std::uint32_t frameNumber =
                 bytes[6] | bytes[7] << 8 | bytes[8] << 16 | static_cast<std::uint32_t>(bytes[9]) << 24;
             startFrame(frameNumber, bytes[1] == 1, count, time);
@@ -131,7 +131,7 @@ void FragmentChecker::reportBreak(const Fragment& fragment, std::uint32_t time) 
 const FrameView* FragmentChecker::append(const Fragment& fragment) {
     const bool last = fragment.fragmentNumber + 1u == fragmentCount_;
     const std::size_t n = fragment.frameBytes.size();
-    if (!last && n < kMaxFragmentFrameBytes) {
+    if (!last && n < kFragmentPayloadMax) {
         fault(Violation::ShortInnerFragment, std::to_string(n) + " frame bytes in fragment " +
                                                  std::to_string(fragment.fragmentNumber) + " of " +
                                                  std::to_string(fragmentCount_));
@@ -167,7 +167,7 @@ void FragmentChecker::startFrame(std::uint32_t frameNumber, bool uncompressed, s
     // Room for the whole frame at its start: no fragment of it grows the
     // buffer, and no frame does once the largest has been seen.
     if (framesWanted_) {
-        reserveFrame(std::size_t{count} * kMaxFragmentFrameBytes);
+        reserveFrame(std::size_t{count} * kFragmentPayloadMax);
     }
 }
 

@@ -75,11 +75,11 @@ public:
     // every other goes through the tests one by one.
     [[gnu::always_inline]] const FrameView* add(std::span<const std::uint8_t> payload, std::uint32_t time) {
         const std::size_t size = payload.size();
-        if (inFrame_ && size > kFragmentHeaderSize && size <= kMaxFragmentSize) {
+        if (inFrame_ && size > kFragmentHeaderSize && size <= kMaxPacketSize) {
             const std::size_t n = size - kFragmentHeaderSize;
             const std::uint8_t* bytes = payload.data();
             const bool last = nextNumber_ + 1u == fragmentCount_;
-            if (time == time_ && (last || n == kMaxFragmentFrameBytes) &&
+            if (time == time_ && (last || n == kFragmentPayloadMax) &&
                 std::memcmp(bytes, expected_, sizeof expected_) == 0) {
                 ++packets_;
                 take(bytes + kFragmentHeaderSize, n);
@@ -94,10 +94,10 @@ public:
     // with nothing changed, for any other, which then goes to add().
     [[gnu::always_inline]] bool addInner(std::span<const std::uint8_t> payload, std::uint32_t time) {
         const std::size_t size = payload.size();
-        if (!framesWanted_ && inFrame_ && size == kMaxFragmentSize && time == time_ &&
+        if (!framesWanted_ && inFrame_ && size == kMaxPacketSize && time == time_ &&
             nextNumber_ + 1u != fragmentCount_ && sameHeader(payload.data())) {
             ++packets_;
-            take(payload.data() + kFragmentHeaderSize, kMaxFragmentFrameBytes);
+            take(payload.data() + kFragmentHeaderSize, kFragmentPayloadMax);
             return true;
         }
         return false;

@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
-namespace zevr::host {
+// The fragment's sizes, kFragmentHeaderSize, kFragmentPayloadMax and
+// kMaxPacketSize, as the module defines them.
+#include "decoders/frame_chunk.h"
 
-inline constexpr std::size_t kFragmentHeaderSize = 10;
-inline constexpr std::size_t kMaxFragmentSize = 500;
-inline constexpr std::size_t kMaxFragmentFrameBytes = kMaxFragmentSize - kFragmentHeaderSize;
+namespace zevr::host {
 
 struct Fragment {
     std::uint8_t marker = 0;

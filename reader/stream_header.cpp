@@ -1,6 +1,7 @@
 // GetStreamHeader (0): the stream header and the frame index, then the file
 // positioned at the first frame chunk; only then the answer.
 #include "decoders/buffer_view.h"
+#include "decoders/frame_chunk.h"
 #include "decoders/frame_index.h"
 #include "decoders/layout.h"
 #include "decoders/stream_header_values.h"

@@ -30,6 +30,14 @@ TEST(ReadU32, LittleEndianAndOnlyInsideTheSpan) {
     EXPECT_FALSE(readU32(Bytes{}, 0).has_value());
 }
 
+TEST(ReadU16, LittleEndianAndOnlyInsideTheSpan) {
+    const std::vector<rma::UINT8> bytes = {0x34, 0x12, 0xFF};
+    EXPECT_EQ(readU16(bytes, 0), 0x1234u);
+    EXPECT_EQ(readU16(bytes, 1), 0xFF12u);
+    EXPECT_FALSE(readU16(bytes, 2).has_value());
+    EXPECT_FALSE(readU16(Bytes{}, 0).has_value());
+}
+
 TEST(HasFourCC, ComparesEveryByteInFileOrder) {
     const std::vector<rma::UINT8> bytes = {'i', 'd', 'x', '1', 'Z'};
     EXPECT_TRUE(hasFourCC(bytes, 0, "idx1"));

@@ -62,7 +62,7 @@ void expectFirstFragmentOf(ComponentUnderTest& c, const writer::RecordingPlan& p
     EXPECT_EQ(fragment.fragmentNumber, 0u);
     EXPECT_EQ(packet.time, time);
     const std::vector<std::uint8_t> expected = travellingBytes(plan, k);
-    const std::size_t n = std::min<std::size_t>(expected.size(), host::kMaxFragmentFrameBytes);
+    const std::size_t n = std::min<std::size_t>(expected.size(), kFragmentPayloadMax);
     EXPECT_EQ(std::vector<std::uint8_t>(fragment.frameBytes.begin(), fragment.frameBytes.end()),
               std::vector<std::uint8_t>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n)));
 }

@@ -1,30 +1,24 @@
 #include "bytes.h"
 
+#include "decoders/byte_order.h"
+
 namespace zevr::mux {
 
-namespace {
-
-std::optional<std::uint64_t> littleEndianAt(Bytes bytes, std::size_t offset, std::size_t width) {
-    if (!fits(bytes.size(), offset, width)) return std::nullopt;
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{bytes[offset + i]} << (8 * i);
-    return value;
-}
-
-}  // namespace
-
+// The module's own little-endian reads, the one definition of them.
 std::optional<std::uint16_t> u16At(Bytes bytes, std::size_t offset) {
-    if (auto value = littleEndianAt(bytes, offset, 2)) return static_cast<std::uint16_t>(*value);
-    return std::nullopt;
+    return readU16(bytes, offset);
 }
 
 std::optional<std::uint32_t> u32At(Bytes bytes, std::size_t offset) {
-    if (auto value = littleEndianAt(bytes, offset, 4)) return static_cast<std::uint32_t>(*value);
-    return std::nullopt;
+    return readU32(bytes, offset);
 }
 
 std::optional<std::uint64_t> u64At(Bytes bytes, std::size_t offset) {
-    return littleEndianAt(bytes, offset, 8);
+    const auto low = readU32(bytes, offset);
+    if (!low) return std::nullopt;
+    const auto high = readU32(bytes, offset + 4);  // offset + 4 lies within bytes
+    if (!high) return std::nullopt;
+    return std::uint64_t{*high} << 32 | *low;
 }
 
 std::optional<FourCC> fourCCAt(Bytes bytes, std::size_t offset) {

@@ -2,8 +2,14 @@
 
 #include <cstdint>
 
-// Fixed positions and limits of a recording file.
+#include "decoders/frame_chunk.h"
+#include "decoders/layout.h"
+
+// Fixed positions and limits of a recording file. Those the module reads by
+// are the module's own constants (decoders/layout.h), defined there once.
 namespace zevr::writer::layout {
+
+namespace readLayout = zevr::layout;
 
 inline constexpr std::uint32_t kRiffHeaderSize = 12;       // "RIFF", size, "AVI "
 inline constexpr std::uint32_t kListHeaderSize = 12;       // "LIST", size, list type
@@ -13,30 +19,32 @@ inline constexpr std::uint32_t kMainHeaderOffset = 32;     // first byte of the 
 inline constexpr std::uint32_t kStreamListOffset = 88;     // the "strl" list follows "avih"
 inline constexpr std::uint32_t kStreamHeaderOffset = 108;  // body of "strh"
 inline constexpr std::uint32_t kMoviListOffset = 2036;
-inline constexpr std::uint32_t kMoviSizeOffset = 2040;
-inline constexpr std::uint32_t kIndexOrigin = 2044;  // the "movi" list type; index offsets count from here
-inline constexpr std::uint32_t kFirstFrameOffset = 2048;
+inline constexpr std::uint32_t kMoviSizeOffset =
+    readLayout::kStreamHeaderOffset + readLayout::kMoviListSizeInStreamHeader;
+inline constexpr std::uint32_t kIndexOrigin =
+    readLayout::kMoviOrigin;  // the "movi" list type; index offsets count from here
+inline constexpr std::uint32_t kFirstFrameOffset = readLayout::kFirstFrameOffset;
 inline constexpr std::uint32_t kHeaderRegionSize = kFirstFrameOffset;
 
 // Offsets of the main header fields, in the file.
-inline constexpr std::uint32_t kMicroSecPerFrameOffset = 32;
-inline constexpr std::uint32_t kTotalFramesOffset = 48;
+inline constexpr std::uint32_t kMicroSecPerFrameOffset = readLayout::kMicroSecPerFrameOffset;
+inline constexpr std::uint32_t kTotalFramesOffset = readLayout::kTotalFramesOffset;
 inline constexpr std::uint32_t kSuggestedBufferSizeOffset = 60;
-inline constexpr std::uint32_t kSignatureOffset = 72;
-inline constexpr std::uint32_t kVersionOffset = 76;
-inline constexpr std::uint32_t kPrerollOffset = 80;
+inline constexpr std::uint32_t kSignatureOffset = readLayout::kSignatureOffset;
+inline constexpr std::uint32_t kVersionOffset = readLayout::kVersionMajorOffset;
+inline constexpr std::uint32_t kPrerollOffset = readLayout::kPrerollOffset;
 
 // Offsets inside the "strh" body.
 inline constexpr std::uint32_t kStreamLengthField = 32;
 inline constexpr std::uint32_t kStreamSuggestedBufferField = 36;
 inline constexpr std::uint32_t kStreamHeaderMinimumForCounts = 40;
 
-inline constexpr std::uint32_t kIndexEntrySize = 16;
-inline constexpr std::uint32_t kKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
-inline constexpr std::uint32_t kHasIndexFlag = 0x10;  // AVIF_HASINDEX in the main header
+inline constexpr std::uint32_t kIndexEntrySize = readLayout::kIndexEntrySize;
+inline constexpr std::uint32_t kKeyFrameFlag = readLayout::kKeyFrameFlag;  // AVIIF_KEYFRAME
+inline constexpr std::uint32_t kHasIndexFlag = 0x10;                       // AVIF_HASINDEX in the main header
 
 // A frame is sent in at most 65535 fragments of 490 bytes.
-inline constexpr std::uint32_t kMaxFramePayload = 65535u * 490u;
+inline constexpr std::uint32_t kMaxFramePayload = zevr::kFramePayloadMax;
 // Every position and length must stay below 2^32.
 inline constexpr std::uint64_t kFileSizeLimit = std::uint64_t{1} << 32;
 
