@@ -40,9 +40,26 @@ def fixture(name):
 
 
 def run(*args, cwd=None, preexec_fn=None):
-    done = subprocess.run([*RUN_PLAYER, *args], capture_output=True, cwd=cwd, timeout=120, preexec_fn=preexec_fn)
+    # The output goes to files, not pipes: a process that the program leaves
+    # behind (Wine's server, started by the first program of a prefix) keeps
+    # a pipe open after the program has ended, and a wait for the pipe's end
+    # would then outlast the program. A file is read once the program ends.
+    # A program run under a file size limit (preexec_fn) writes into pipes,
+    # which the limit does not cover.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        streams = {"capture_output": True} if preexec_fn else {"stdout": out, "stderr": err}
+        try:
+            done = subprocess.run([*RUN_PLAYER, *args], cwd=cwd, timeout=120, preexec_fn=preexec_fn, **streams)
+        except subprocess.TimeoutExpired:
+            fail("zevr-play did not end within 120 s: %s" % (args,))
+        if preexec_fn:
+            stdout, stderr = done.stdout, done.stderr
+        else:
+            out.seek(0)
+            err.seek(0)
+            stdout, stderr = out.read(), err.read()
     check(done.returncode >= 0, "zevr-play died of signal %d: %s" % (-done.returncode, args))
-    return done.returncode, done.stdout.decode(), done.stderr.decode()
+    return done.returncode, stdout.decode(), stderr.decode()
 
 
 def events(*args, expect_status=None, cwd=None):
