@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "played_events.h"
 #include "packets/error_texts.h"
+#include "played_events.h"
 #include "reader/error_texts.h"
 #include "zevr/writer/layout.h"
 #include "zevr/writer/recording_builder.h"
