@@ -152,6 +152,33 @@ def case_codecs_ffmpeg(serve, mux, work):
 GST_LOG = dict(os.environ, GST_DEBUG="rtspsrc:4,rtpjitterbuffer:4,rtpsession:3", GST_DEBUG_NO_COLOR="1")
 
 
+# rtspsrc's own shutdown after the end of a stream races the server: the
+# server closes the connection once it has answered TEARDOWN, and rtspsrc,
+# still sending its PAUSE, reports that as an error and gst-launch exits 1.
+# GStreamer's own RTSP server meets the same (5 of 12 runs here). That one
+# error, and no other, is taken as the end of the session; the pictures
+# received are checked in full either way, so a session cut short still
+# fails.
+SHUTDOWN_RACE = "Could not send message. (Received end-of-file)"
+
+
+def run_rtspsrc(args):
+    try:
+        done = subprocess.run(args, capture_output=True, timeout=30, env=GST_LOG)
+    except subprocess.TimeoutExpired as e:
+        raise AssertionError("%s did not end: %s%s" % (args, (e.stdout or b"")[-3000:].decode(errors="replace"),
+                                                      (e.stderr or b"")[-3000:].decode(errors="replace")))
+    if done.returncode == 0:
+        return
+    said = (done.stdout + done.stderr).decode(errors="replace").splitlines()
+    errors = [line for line in said if line.startswith("ERROR:")]
+    races = [line for line in said if line.strip() == SHUTDOWN_RACE]
+    if done.returncode == 1 and errors and len(races) == len(errors) and all(
+            line.startswith("ERROR: from element /GstPipeline:pipeline0/GstRTSPSrc:rtspsrc0:") for line in errors):
+        return
+    raise AssertionError("%s failed (%d): %s" % (args, done.returncode, "\n".join(said)[-4000:]))
+
+
 def case_gstreamer_rtspsrc(serve, mux, work):
     mj = make(mux, work, "mj", MJPEG)
     h4 = make(mux, work, "h4", H264)
@@ -160,17 +187,16 @@ def case_gstreamer_rtspsrc(serve, mux, work):
         # JPEG: every depayloaded picture, decoded by ffmpeg, is the file's.
         pictures = os.path.join(work, "pictures")
         os.makedirs(pictures)
-        run(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("mj.zevr"), "protocols=tcp", "!",
-             "rtpjpegdepay", "!", "multifilesink", "location=" + os.path.join(pictures, "%03d.jpg")],
-            timeout=30, env=GST_LOG)
+        run_rtspsrc(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("mj.zevr"), "protocols=tcp", "!",
+                     "rtpjpegdepay", "!", "multifilesink", "location=" + os.path.join(pictures, "%03d.jpg")])
         names = sorted(os.listdir(pictures))
         got = [frame_md5s(os.path.join(pictures, name))[0] for name in names]
         assert got == frame_md5s(mj), "%d pictures through rtspsrc differ" % len(got)
         # H.264: the depayloaded stream decodes to the file's pictures.
         stream = os.path.join(work, "h4.h264")
-        run(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("h4.zevr"), "protocols=tcp", "!",
-             "rtph264depay", "!",
-             "video/x-h264,stream-format=byte-stream", "!", "filesink", "location=" + stream], timeout=30, env=GST_LOG)
+        run_rtspsrc(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("h4.zevr"), "protocols=tcp", "!",
+                     "rtph264depay", "!", "video/x-h264,stream-format=byte-stream", "!", "filesink",
+                     "location=" + stream])
         assert frame_md5s(stream) == frame_md5s(h4)
         check_released(server.sessions(2))
     finally:
