@@ -2,9 +2,11 @@
 // yields nothing instead of touching memory beyond it.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "rma/types.h"
 
@@ -12,9 +14,12 @@ namespace zevr {
 
 using Bytes = std::span<const rma::UINT8>;
 
-// True when [offset, offset + length) lies inside a span of `size` bytes;
-// written so that no sum can wrap.
-constexpr bool fitsIn(std::size_t size, std::size_t offset, std::size_t length) noexcept {
+// True when [offset, offset + length) lies inside a range of `size` bytes;
+// written so that no sum can wrap. Spans are measured in std::size_t; the
+// converter's files, which pass 4 GiB, in 64 bits.
+template <std::unsigned_integral Size = std::size_t>
+constexpr bool fitsIn(std::type_identity_t<Size> size, std::type_identity_t<Size> offset,
+                      std::type_identity_t<Size> length) noexcept {
     return offset <= size && length <= size - offset;
 }
 

@@ -9,8 +9,6 @@
 
 namespace zevr::mux {
 
-inline constexpr std::uint32_t kIndexKeyFrameFlag = 0x10;  // AVIIF_KEYFRAME
-
 // One "idx1" entry.
 struct Idx1Entry {
     FourCC id;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "decoders/byte_order.h"
 #include "zevr/writer/four_cc.h"
 
 namespace zevr::mux {
@@ -17,9 +18,10 @@ std::optional<std::uint32_t> u32At(Bytes bytes, std::size_t offset);
 std::optional<std::uint64_t> u64At(Bytes bytes, std::size_t offset);
 std::optional<FourCC> fourCCAt(Bytes bytes, std::size_t offset);
 
-// True when [offset, offset + length) lies within a range of `size` bytes.
+// True when [offset, offset + length) lies within a range of `size` bytes:
+// the module's rule, over 64 bits, since input files pass 4 GiB.
 constexpr bool fits(std::uint64_t size, std::uint64_t offset, std::uint64_t length) {
-    return offset <= size && length <= size - offset;
+    return fitsIn<std::uint64_t>(size, offset, length);
 }
 
 }  // namespace zevr::mux

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "chunk_id.h"
+#include "decoders/layout.h"
 
 namespace zevr::mux {
 
@@ -12,7 +13,8 @@ std::vector<SourceFrame> framesFromIdx1(const std::vector<Idx1Entry>& entries, s
     std::vector<SourceFrame> frames;
     for (const Idx1Entry& entry : entries) {
         if (!isFrameOf(entry.id, stream)) continue;
-        frames.push_back({origin + entry.offset, entry.length, (entry.flags & kIndexKeyFrameFlag) != 0});
+        frames.push_back(
+            {origin + entry.offset, entry.length, (entry.flags & zevr::layout::kKeyFrameFlag) != 0});
     }
     return frames;
 }

@@ -11,25 +11,31 @@ namespace zevr::writer::layout {
 
 namespace readLayout = zevr::layout;
 
-inline constexpr std::uint32_t kRiffHeaderSize = 12;       // "RIFF", size, "AVI "
-inline constexpr std::uint32_t kListHeaderSize = 12;       // "LIST", size, list type
-inline constexpr std::uint32_t kChunkHeaderSize = 8;       // id, size
-inline constexpr std::uint32_t kMainHeaderSize = 56;       // body of "avih"
-inline constexpr std::uint32_t kMainHeaderOffset = 32;     // first byte of the "avih" body
-inline constexpr std::uint32_t kStreamListOffset = 88;     // the "strl" list follows "avih"
-inline constexpr std::uint32_t kStreamHeaderOffset = 108;  // body of "strh"
-inline constexpr std::uint32_t kMoviListOffset = 2036;
+inline constexpr std::uint32_t kRiffHeaderSize = 12;  // "RIFF", size, "AVI "
+inline constexpr std::uint32_t kListHeaderSize = 12;  // "LIST", size, list type
+inline constexpr std::uint32_t kChunkHeaderSize = 8;  // id, size
+inline constexpr std::uint32_t kMainHeaderSize = 56;  // body of "avih"
+// The "avih" body starts with dwMicroSecPerFrame.
+inline constexpr std::uint32_t kMainHeaderOffset = readLayout::kMicroSecPerFrameOffset;
+// The "strl" list follows "avih", where the module's stream header read starts.
+inline constexpr std::uint32_t kStreamListOffset = readLayout::kStreamHeaderOffset;
+// The body of "strh", after the list header and its chunk header.
+inline constexpr std::uint32_t kStreamHeaderOffset = kStreamListOffset + kListHeaderSize + kChunkHeaderSize;
+// The "movi" list's id and size precede its type, the index origin.
+inline constexpr std::uint32_t kMoviListOffset = readLayout::kMoviOrigin - kChunkHeaderSize;
 inline constexpr std::uint32_t kMoviSizeOffset =
     readLayout::kStreamHeaderOffset + readLayout::kMoviListSizeInStreamHeader;
 inline constexpr std::uint32_t kIndexOrigin =
     readLayout::kMoviOrigin;  // the "movi" list type; index offsets count from here
 inline constexpr std::uint32_t kFirstFrameOffset = readLayout::kFirstFrameOffset;
 inline constexpr std::uint32_t kHeaderRegionSize = kFirstFrameOffset;
+static_assert(kMainHeaderOffset == kRiffHeaderSize + kListHeaderSize + kChunkHeaderSize);
+static_assert(kStreamListOffset == kMainHeaderOffset + kMainHeaderSize);
 
 // Offsets of the main header fields, in the file.
 inline constexpr std::uint32_t kMicroSecPerFrameOffset = readLayout::kMicroSecPerFrameOffset;
 inline constexpr std::uint32_t kTotalFramesOffset = readLayout::kTotalFramesOffset;
-inline constexpr std::uint32_t kSuggestedBufferSizeOffset = 60;
+inline constexpr std::uint32_t kSuggestedBufferSizeOffset = kMainHeaderOffset + 28;  // dwSuggestedBufferSize
 inline constexpr std::uint32_t kSignatureOffset = readLayout::kSignatureOffset;
 inline constexpr std::uint32_t kVersionOffset = readLayout::kVersionMajorOffset;
 inline constexpr std::uint32_t kPrerollOffset = readLayout::kPrerollOffset;
