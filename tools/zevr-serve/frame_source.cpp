@@ -36,6 +36,55 @@ GstCaps* capsFor(const PreparedRecording& recording) {
     return caps;
 }
 
+// A frame gathered straight into the GstBuffer it is sent in.
+class BufferStore final : public FrameStore {
+public:
+    BufferStore() = default;
+    BufferStore(const BufferStore&) = delete;
+    BufferStore& operator=(const BufferStore&) = delete;
+    ~BufferStore() override { drop(); }
+
+    std::uint8_t* reserve(std::size_t capacity) override {
+        drop();
+        buffer_ = gst_buffer_new_allocate(nullptr, capacity, nullptr);
+        if (buffer_ == nullptr || !gst_buffer_map(buffer_, &map_, GST_MAP_WRITE)) {
+            drop();
+            return nullptr;
+        }
+        mapped_ = true;
+        return map_.data;
+    }
+    // The buffer of the frame just gathered, cut to its `size` bytes.
+    GstBuffer* take(std::size_t size) {
+        unmap();
+        GstBuffer* buffer = buffer_;
+        buffer_ = nullptr;
+        if (buffer != nullptr) {
+            gst_buffer_set_size(buffer, static_cast<gssize>(size));
+        }
+        return buffer;
+    }
+
+private:
+    void unmap() {
+        if (mapped_) {
+            gst_buffer_unmap(buffer_, &map_);
+            mapped_ = false;
+        }
+    }
+    void drop() {
+        unmap();
+        if (buffer_ != nullptr) {
+            gst_buffer_unref(buffer_);
+            buffer_ = nullptr;
+        }
+    }
+
+    GstBuffer* buffer_ = nullptr;
+    GstMapInfo map_{};
+    bool mapped_ = false;
+};
+
 std::string endText(const RecordingSession& session) {
     return session.report().empty() ? std::string() : "corrupt frame (" + session.report() + ")";
 }
@@ -113,13 +162,37 @@ void FrameSource::feed(GstAppSrc* appsrc) {
     if (recording_.haveFirstFrame) {
         recording_.haveFirstFrame = false;
         std::vector<std::uint8_t> first = std::move(recording_.firstFrame);
-        push(appsrc, first, recording_.firstFrameTime);
+        push(appsrc, first, nullptr, recording_.firstFrameTime);
         return;
     }
     RecordingSession& session = *recording_.session;
     RecordingSession::Frame frame;
-    switch (session.nextFrame(frame)) {
-        case RecordingSession::Step::Frame: push(appsrc, frame.bytes, frame.time); return;
+    BufferStore store;
+    switch (session.nextFrame(frame, store)) {
+        case RecordingSession::Step::Frame: {
+            // Read while the store still maps the bytes; sent as they are,
+            // or re-coded into a buffer of their own.
+            const std::span<const std::uint8_t> bytes = frame.bytes;
+            const bool asTheyAre = !needsRecoding(bytes);
+            GstBuffer* gathered = store.take(bytes.size());
+            if (asTheyAre) {
+                push(appsrc, {}, gathered, frame.time);
+                return;
+            }
+            GstMapInfo map{};
+            if (gathered == nullptr || !gst_buffer_map(gathered, &map, GST_MAP_READ)) {
+                if (gathered != nullptr) {
+                    gst_buffer_unref(gathered);
+                }
+                record_->noteEnding("a host fault (a frame that cannot be read back)");
+                end(appsrc, {});
+                return;
+            }
+            push(appsrc, std::span<const std::uint8_t>(map.data, map.size), nullptr, frame.time);
+            gst_buffer_unmap(gathered, &map);
+            gst_buffer_unref(gathered);
+            return;
+        }
         case RecordingSession::Step::End: {
             const std::string corrupt = endText(session);
             if (!corrupt.empty()) {
@@ -135,9 +208,18 @@ void FrameSource::feed(GstAppSrc* appsrc) {
     }
 }
 
-void FrameSource::push(GstAppSrc* appsrc, std::span<const std::uint8_t> bytes, std::uint32_t time) {
+bool FrameSource::needsRecoding(std::span<const std::uint8_t> bytes) const {
+    if (recording_.payload.codec != render::Codec::Mjpeg) {
+        return false;
+    }
+    const JpegLayout layout = readJpegLayout(bytes);
+    return !layout.refusal.empty() || !usesTables(layout, standardHuffmanTables());
+}
+
+void FrameSource::push(GstAppSrc* appsrc, std::span<const std::uint8_t> bytes, GstBuffer* gathered,
+                       std::uint32_t time) {
     std::optional<std::vector<std::uint8_t>> recoded;
-    if (recording_.payload.codec == render::Codec::Mjpeg) {
+    if (gathered == nullptr && recording_.payload.codec == render::Codec::Mjpeg) {
         const JpegLayout layout = readJpegLayout(bytes);
         if (!layout.refusal.empty()) {
             record_->noteEnding("a frame the JPEG payload cannot carry (" + layout.refusal + ")");
@@ -154,7 +236,7 @@ void FrameSource::push(GstAppSrc* appsrc, std::span<const std::uint8_t> bytes, s
             bytes = *recoded;
         }
     }
-    GstBuffer* buffer = gst_buffer_new_memdup(bytes.data(), bytes.size());
+    GstBuffer* buffer = gathered != nullptr ? gathered : gst_buffer_new_memdup(bytes.data(), bytes.size());
     const GstClockTime pts = static_cast<GstClockTime>(time) * GST_MSECOND;
     GST_BUFFER_PTS(buffer) = pts;
     GST_BUFFER_DTS(buffer) = pts;

@@ -41,7 +41,14 @@ private:
     static void destroy(gpointer self);
 
     void feed(GstAppSrc* appsrc);
-    void push(GstAppSrc* appsrc, std::span<const std::uint8_t> bytes, std::uint32_t time);
+    // Whether `bytes`, a frame of the recording, must be looked at again
+    // before it is sent: a JPEG frame the payload cannot carry, or one with
+    // tables of its own.
+    bool needsRecoding(std::span<const std::uint8_t> bytes) const;
+    // Sends `gathered`, a frame that goes as it is, or else `bytes`, checked
+    // and re-coded as a JPEG frame needs.
+    void push(GstAppSrc* appsrc, std::span<const std::uint8_t> bytes, GstBuffer* gathered,
+              std::uint32_t time);
     void end(GstAppSrc* appsrc, const std::string& how);
 
     std::mutex mutex_;

@@ -1,6 +1,9 @@
 #include "recording_session.h"
 
 #include <atomic>
+#include <cstring>
+
+#include "host/fragment_reader.h"
 
 #include "pooled_packet.h"
 #include "pooled_values.h"
@@ -36,7 +39,9 @@ RecordingSession::RecordingSession(RMACreateInstanceFunction entry, player::Nati
       // per client, and a frame's read buffer is reused by the next.
       fileObject_(file_, factory_, loop_, player::RealFileObject::Delivery::Immediate,
                   player::RealFileObject::Reading::PerRequest),
-      checker_({}, true) {}
+      // Headers and sizes checked; the bytes are gathered here, not in the
+      // checker, so that they are copied once.
+      checker_({}, false) {}
 
 RecordingSession::~RecordingSession() {
     release();
@@ -121,10 +126,23 @@ bool RecordingSession::await(const char* what) {
     return true;
 }
 
+std::uint8_t* RecordingSession::OwnStore::reserve(std::size_t capacity) {
+    if (bytes_.size() < capacity) {
+        bytes_.resize(capacity);
+    }
+    return bytes_.data();
+}
+
 RecordingSession::Step RecordingSession::nextFrame(Frame& frame) {
+    return nextFrame(frame, ownStore_);
+}
+
+RecordingSession::Step RecordingSession::nextFrame(Frame& frame, FrameStore& store) {
     if (released_ || !format_) {
         return Step::Fault;
     }
+    store_ = &store;
+    gathered_ = nullptr;
     // A frame has at most 65,535 fragments; more packets than that without
     // a whole frame is a broken exchange.
     for (std::size_t packets = 0; packets <= 65536 && !ended_; ++packets) {
@@ -137,7 +155,8 @@ RecordingSession::Step RecordingSession::nextFrame(Frame& frame) {
         if (completed_ != nullptr) {
             frame.time = completed_->time;
             frame.number = completed_->frameNumber;
-            frame.bytes = completed_->bytes;
+            frame.bytes = std::span<const std::uint8_t>(gathered_, size_);
+            gathered_ = nullptr;
             ++frames_;
             return Step::Frame;
         }
@@ -159,6 +178,7 @@ bool RecordingSession::seek(std::uint32_t time) {
     }
     // Delivery starts again at a key frame; what was held before is gone.
     checker_.restart();
+    gathered_ = nullptr;
     ended_ = false;
     return true;
 }
@@ -268,11 +288,35 @@ void RecordingSession::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packe
         return;
     }
     rma::IRMABuffer* buffer = own->buffer();
-    completed_ =
-        checker_.add(std::span<const std::uint8_t>(buffer->GetBuffer(), buffer->GetSize()), own->time());
+    const std::span<const std::uint8_t> payload(buffer->GetBuffer(), buffer->GetSize());
+    const bool first = !checker_.inFrame();
+    completed_ = checker_.add(payload, own->time());
     if (checker_.faults() > 0) {
         fault_ = "a fragment that breaks the packet rules";
+        completed_ = nullptr;
+        return;
     }
+    // The checker took the fragment: it opened a frame, continued it, or
+    // both opened and ended it.
+    if (first) {
+        const host::DecodedFragment decoded = host::decodeFragment(payload);
+        capacity_ = std::size_t{decoded.fragment.fragmentCount} * kFragmentPayloadMax;
+        size_ = 0;
+        gathered_ = store_ != nullptr ? store_->reserve(capacity_) : nullptr;
+        if (gathered_ == nullptr) {
+            fault_ = "no memory for a frame";
+            completed_ = nullptr;
+            return;
+        }
+    }
+    const std::size_t n = payload.size() - kFragmentHeaderSize;
+    if (gathered_ == nullptr || n > capacity_ - size_) {
+        fault_ = "a fragment beyond its frame";
+        completed_ = nullptr;
+        return;
+    }
+    std::memcpy(gathered_ + size_, payload.data() + kFragmentHeaderSize, n);
+    size_ += n;
 }
 
 void RecordingSession::streamDone(rma::UINT16) {

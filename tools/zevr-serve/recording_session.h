@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "error_sink.h"
 #include "event_loop.h"
@@ -35,6 +36,16 @@ struct StreamInfo {
     std::uint32_t height = 0;
 };
 
+// Where a frame's bytes are gathered as its fragments come: room for at most
+// `capacity` bytes, asked for at its first fragment, so that each byte is
+// copied once, from the module's packet straight to where it is sent from.
+class FrameStore {
+public:
+    virtual ~FrameStore() = default;
+    // nullptr when there is no room.
+    virtual std::uint8_t* reserve(std::size_t capacity) = 0;
+};
+
 class RecordingSession final : private host::FormatAnswers {
 public:
     struct Opened;
@@ -51,10 +62,13 @@ public:
     struct Frame {
         std::uint32_t time = 0;  // the packet clock, milliseconds
         std::uint32_t number = 0;
-        std::span<const std::uint8_t> bytes;  // valid until the next call
+        std::span<const std::uint8_t> bytes;  // in the store's memory
     };
     // Asks for packets until one frame is whole (Frame), the stream ends
-    // (End), or the exchange breaks (Fault, with `fault()` saying how).
+    // (End), or the exchange breaks (Fault, with `fault()` saying how). The
+    // frame is gathered in `store`, or in the session's own buffer, valid
+    // until the next call.
+    Step nextFrame(Frame& frame, FrameStore& store);
     Step nextFrame(Frame& frame);
     // Moves delivery to the key frame at or before `time`.
     bool seek(std::uint32_t time);
@@ -99,7 +113,12 @@ private:
     player::FormatResponse response_;
     player::EventLoop loop_;
     player::RealFileObject fileObject_;
+    // Checks the fragments; the frame bytes are gathered in `store_`.
     host::FragmentChecker checker_;
+    FrameStore* store_ = nullptr;
+    std::uint8_t* gathered_ = nullptr;  // the current frame's memory, or nullptr
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
     rma::RefPtr<rma::IUnknown> component_;
     rma::RefPtr<rma::IRMAPlugin> plugin_;
     rma::RefPtr<rma::IRMAFileFormatObject> format_;
@@ -108,6 +127,15 @@ private:
     rma::PN_RESULT status_ = rma::PNR_OK;
     bool ended_ = false;
     const host::FrameView* completed_ = nullptr;
+    // The store nextFrame(frame) gathers in.
+    class OwnStore final : public FrameStore {
+    public:
+        std::uint8_t* reserve(std::size_t capacity) override;
+
+    private:
+        std::vector<std::uint8_t> bytes_;
+    };
+    OwnStore ownStore_;
     StreamInfo info_;
     std::string report_;
     std::string fault_;
