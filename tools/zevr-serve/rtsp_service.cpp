@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame_source.h"
+#include "media_threads.h"
 #include "prepared_recording.h"
 #include "recording_session.h"
 #include "request_path.h"
@@ -79,6 +80,7 @@ namespace {
 
 constexpr const char* kClientKey = "zevr-serve-client";
 constexpr std::size_t kMaxMounts = 4096;
+constexpr unsigned kMediaThreads = 4;
 
 ClientState* clientState(GstRTSPClient* client) {
     return static_cast<ClientState*>(g_object_get_data(G_OBJECT(client), kClientKey));
@@ -379,6 +381,10 @@ bool RtspService::listen(const ServiceOptions& options, std::string& error) {
     gst_rtsp_server_set_service(server, service.c_str());
     // Many clients may connect at once; the default backlog of 5 refuses them.
     gst_rtsp_server_set_backlog(server, 1024);
+    // The media's bus watches on a few threads, not one thread each.
+    GstRTSPThreadPool* threads = newSharedMediaThreadPool(kMediaThreads);
+    gst_rtsp_server_set_thread_pool(server, threads);
+    g_object_unref(threads);
 
     auto* factory = static_cast<ZevrMediaFactory*>(g_object_new(zevr_media_factory_get_type(), nullptr));
     factory->state = state_.get();
