@@ -12,6 +12,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -24,13 +25,13 @@ RELEASED = "component released"
 
 
 class Server:
-    def __init__(self, serve, folder):
+    def __init__(self, serve, folder, options=()):
         # GStreamer keeps what gst_init made until the process ends, which a
         # leak check at exit would report; the components' own references
         # are checked by the server itself ("component released").
         env = dict(os.environ)
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        self.proc = subprocess.Popen([serve, "--port", "0", folder], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([serve, "--port", "0"] + list(options) + [folder], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, env=env)
         first = self.proc.stdout.readline()
         match = re.match(r"serving rtsp://127\.0\.0\.1:(\d+)/ with (\d+) recordings? in ", first)
@@ -442,6 +443,54 @@ def case_sigterm(serve, mux, work):
     finally:
         for client in clients:
             client.close()
+        server.stop()
+
+
+def udp_port_pair():
+    """Two UDP sockets bound to consecutive ports, RTP's even."""
+    while True:
+        rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        rtp.bind(("127.0.0.1", 0))
+        port = rtp.getsockname()[1]
+        rtcp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            if port % 2 == 0:
+                rtcp.bind(("127.0.0.1", port + 1))
+                return rtp, rtcp
+        except OSError:
+            pass
+        rtp.close()
+        rtcp.close()
+
+
+def case_session_timeout(serve, mux, work):
+    make(mux, work, "mj", MJPEG, seconds=20)
+    server = Server(serve, os.path.join(work, "rec"), ["--session-timeout", "1"])
+    rtp, rtcp = udp_port_pair()
+    client = rtsp_client.RtspClient(server.port, "/mj.zevr")
+    try:
+        status, _, sdp = client.request("DESCRIBE", headers={"Accept": "application/sdp"})
+        assert status == 200
+        control = re.search(r"a=control:(\S+)", sdp.split("m=video")[1]).group(1)
+        track = control if control.startswith("rtsp://") else client.base + "/" + control
+        port = rtp.getsockname()[1]
+        status, headers, _ = client.request("SETUP", track,
+                                            {"Transport": "RTP/AVP;unicast;client_port=%d-%d" % (port, port + 1)})
+        assert status == 200
+        assert headers["session"].endswith(";timeout=1"), headers["session"]
+        assert client.request("PLAY", client.base + "/")[0] == 200
+        # The stream runs; then the client says nothing more, over RTSP or
+        # RTCP, with its connection still open, as a player that vanished.
+        rtp.settimeout(10)
+        assert len(rtp.recv(2048)) > 12
+        line = server.sessions(1)[0]
+        assert "ended by the session timing out" in line and line.endswith(RELEASED), line
+        frames = int(re.search(r": (\d+) frames sent", line).group(1))
+        assert 0 < frames < 20 * 25, line
+    finally:
+        client.close()
+        rtp.close()
+        rtcp.close()
         server.stop()
 
 

@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     app.add_option("--address", options.address,
                    "address to listen on; one beyond this machine serves other machines too")
         ->default_val("127.0.0.1");
+    app.add_option("--session-timeout", options.sessionTimeout,
+                   "seconds without a word from a client before its session ends")
+        ->default_val(60)
+        ->check(CLI::Range(1u, 86400u));
     app.add_option("--plugin", plugin, "the module to load (default: zevrff.so beside the program)");
     app.add_option("FOLDER", folder, "the folder of recordings to serve")->required();
     app.set_version_flag("--version", std::string("zevr-serve ") + ZEVR_VERSION);

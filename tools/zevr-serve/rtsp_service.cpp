@@ -56,6 +56,7 @@ struct RtspService::State {
     std::set<std::string> mounted;
     guint attached = 0;
     guint cleanup = 0;
+    unsigned sessionTimeout = 60;
 };
 
 }  // namespace zevr::serve
@@ -196,6 +197,11 @@ void clientClosed(GstRTSPClient* client, gpointer) {
     }
 }
 
+void newSession(GstRTSPClient*, GstRTSPSession* session, gpointer data) {
+    const auto& state = *static_cast<ServiceState*>(data);
+    gst_rtsp_session_set_timeout(session, state.sessionTimeout);
+}
+
 void clientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
     auto* own = new ClientState;
     own->address = clientAddress(client);
@@ -205,6 +211,7 @@ void clientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
     g_signal_connect(client, "pre-play-request", G_CALLBACK(prePlay), data);
     g_signal_connect(client, "pre-teardown-request", G_CALLBACK(preTeardown), data);
     g_signal_connect(client, "closed", G_CALLBACK(clientClosed), data);
+    g_signal_connect(client, "new-session", G_CALLBACK(newSession), data);
 }
 
 GstElement* makePipeline(ServiceState& state, const GstRTSPUrl* url) {
@@ -376,6 +383,7 @@ RtspService::~RtspService() {
 bool RtspService::listen(const ServiceOptions& options, std::string& error) {
     GstRTSPServer* server = gst_rtsp_server_new();
     state_->server = server;
+    state_->sessionTimeout = options.sessionTimeout;
     gst_rtsp_server_set_address(server, options.address.c_str());
     const std::string service = std::to_string(options.port);
     gst_rtsp_server_set_service(server, service.c_str());

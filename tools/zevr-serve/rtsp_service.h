@@ -17,6 +17,8 @@ namespace zevr::serve {
 struct ServiceOptions {
     std::string address = "127.0.0.1";
     std::uint16_t port = 8554;
+    // Seconds without a word from a client before its session ends.
+    unsigned sessionTimeout = 60;
 };
 
 class RtspService {
