@@ -1,9 +1,11 @@
 // zevr-serve: every recording under a folder to any RTSP player, each
 // client through a component of its own.
 #include <gst/gst.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "folder_guard.h"
@@ -14,6 +16,18 @@
 #include "session_log.h"
 
 int main(int argc, char** argv) {
+    // GLib's slice allocator keeps a cache of small blocks per thread, and
+    // a block freed on another thread than the one that took it (every
+    // buffer here: taken by a session's streaming thread, freed by its send
+    // thread) goes through a shared depot under a lock. With thousands of
+    // threads that costs memory and CPU; the C library's malloc does better
+    // (measured: see docs/PERFORMANCE.md). GLib reads G_SLICE once, before
+    // main runs, so the program starts itself again with it set; a G_SLICE
+    // of the user's own stays.
+    if (std::getenv("G_SLICE") == nullptr && setenv("G_SLICE", "always-malloc", 1) == 0) {
+        execv("/proc/self/exe", argv);
+        // Without /proc, it goes on as it is.
+    }
     CLI::App app{
         "Serves the Zevrolan recordings under FOLDER over RTSP, at rtsp://ADDRESS:PORT/PATH with PATH "
         "relative to FOLDER. Each client session reads its recording through a component of the module "
