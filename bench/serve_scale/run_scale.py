@@ -11,6 +11,7 @@ the server's CPU in cores over the window, and its memory (resident set
 grown since before the clients came, per client) and threads per client.
 
     run_scale.py --build build/bench [--clients 100,500,1000] [--runs 1]
+                 [--servers pipeline-server,zevr-serve]
                  [--server-cores 0-3] [--client-cores 4-7] [--window 20] [--warmup 2]
 """
 import argparse
@@ -118,6 +119,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--clients", default="100,500,1000")
     parser.add_argument("--runs", type=int, default=1, help="interleaved runs of each server at each size")
+    parser.add_argument("--servers", default="pipeline-server,zevr-serve",
+                        help="which servers to run, in this order at each size")
     parser.add_argument("--server-cores", default="0-3")
     parser.add_argument("--client-cores", default="4-7")
     parser.add_argument("--window", type=float, default=20)
@@ -130,7 +133,7 @@ def main():
         print("|---|---|---|---|---|---|---|---|")
         for clients in [int(n) for n in options.clients.split(",")]:
             for _ in range(options.runs):
-                for kind in ("pipeline-server", "zevr-serve"):
+                for kind in options.servers.split(","):
                     r = one_run(kind, clients, options, avi, folder)
                     print("| %s | %d | %d | %.2f | %.2f | %.2f | %d (%d) | %.2f |" % (
                         r["server"], r["clients"], r["at_real_time"], r["cpu_cores"], r["mb_per_client"],
