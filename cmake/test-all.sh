@@ -19,10 +19,11 @@ else
     done
 fi
 
-cmake --workflow --preset default
-
-# The plain Release build (-O3) as a packager makes it, where GCC warns about
-# more than at the presets' lower optimisation.
+# Every test, in the plain Release build (-O3) as a packager makes it, with
+# warnings fatal. The default preset's tree (RelWithDebInfo, -O2 -g) is not
+# built here: it compiles the same code for the same tests, and GCC at -O3
+# reports every warning it gives at -O2 (docs/development.md, "CI and its
+# time"); it stays for developers, who debug in it.
 cmake --workflow --preset release
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -33,7 +34,7 @@ cmake --workflow --preset tsan
 cmake --workflow --preset fuzz
 
 # Then the Windows build, its tests run under Wine; they compare zevr-play.exe
-# with the Linux zevr-play just built in build/default.
+# and zevr-mux.exe with the Linux programs just built in build/release.
 if [ "$windows" = run ]; then
     cmake --workflow --preset windows
 else
