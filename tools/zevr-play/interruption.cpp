@@ -1,5 +1,7 @@
 #include "interruption.h"
 
+#include <initializer_list>
+
 #ifndef _WIN32
 #include <signal.h>
 #endif
@@ -45,27 +47,6 @@ const char* signalName(int signal) {
 #endif
         default: return "a signal";
     }
-}
-
-PlayControl::Next InterruptibleControl::afterSeeks() {
-    if (interrupted()) {
-        return stopPlaying();
-    }
-    return inner_ != nullptr ? inner_->afterSeeks() : nextPacket();
-}
-
-PlayControl::Next InterruptibleControl::afterPacket() {
-    if (interrupted()) {
-        return stopPlaying();
-    }
-    return inner_ != nullptr ? inner_->afterPacket() : nextPacket();
-}
-
-PlayControl::Next InterruptibleControl::afterStreamDone() {
-    if (interrupted()) {
-        return stopPlaying();
-    }
-    return inner_ != nullptr ? inner_->afterStreamDone() : stopPlaying();
 }
 
 }  // namespace zevr::player

@@ -197,8 +197,7 @@ int run(int argc, char** argv) {
 
     // Between any two packets a signal can end the playing; the control of
     // the renderer, if any, steers it otherwise.
-    player::InterruptibleControl control(interrupted, options.control);
-    options.control = &control;
+    options.interruption = interrupted;
 
     player::PlayContext context;
     context.file = path;

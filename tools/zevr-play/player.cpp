@@ -280,7 +280,7 @@ void Player::nextSeek() {
         observer_.seekRefused(time, result);
         ++seekIndex_;
     }
-    if (options_.control && steer(options_.control->afterSeeks())) {
+    if (stopIfInterrupted() || (options_.control && steer(options_.control->afterSeeks()))) {
         return;
     }
     if (options_.maxPackets && *options_.maxPackets == 0) {
@@ -414,7 +414,7 @@ inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) 
     // The next request is then made by the loop directly, as schedule()
     // would, without posting anything.
     if (own == nullptr || status != rma::PNR_OK || awaiting_ != Request::Packet || !plainPackets_ ||
-        !own->holdsOwnBuffer() || requestDue_ || !loop_.idle()) {
+        !own->holdsOwnBuffer() || requestDue_ || !loop_.idle() || interrupted()) {
         return false;
     }
     const std::size_t count = outcome_.packets + 1;
@@ -469,7 +469,7 @@ void Player::anyPacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
         stopped_ = true;
         return;
     }
-    if (options_.control && steer(options_.control->afterPacket())) {
+    if (stopIfInterrupted() || (options_.control && steer(options_.control->afterPacket()))) {
         return;
     }
     schedule(Request::Packet);
@@ -530,7 +530,7 @@ void Player::streamDone(rma::UINT16 stream) {
     if (outcome_.earlyEnd) {
         observer_.streamEndedEarly(*outcome_.earlyEnd);
     }
-    if (options_.control && !stopped_) {
+    if (!stopIfInterrupted() && options_.control) {
         const PlayControl::Next next = options_.control->afterStreamDone();
         if (!steer(next)) {
             schedule(Request::Packet);

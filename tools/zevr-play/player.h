@@ -7,6 +7,7 @@
 // The module must stay loaded until play() has returned.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -64,6 +65,11 @@ struct PlayOptions {
     // frame byte is copied, and the observer's frames carry only their size.
     bool framesWanted = false;
     PlayControl* control = nullptr;  // none: the stream is played to its end once
+    // Set to non-zero by a signal handler to end the playing: looked at
+    // between one packet and the next, after the seeks and at the stream's
+    // end, before the control is asked. Unlike a control, it leaves the
+    // packets within a frame on their path without a call.
+    const volatile std::sig_atomic_t* interruption = nullptr;
 };
 
 struct PlayOutcome {
@@ -126,6 +132,17 @@ private:
     void nextSeek();
     // Follows the control's choice; false when the next packet is to be asked for.
     bool steer(PlayControl::Next next);
+    bool interrupted() const noexcept {
+        return options_.interruption != nullptr && *options_.interruption != 0;
+    }
+    // Ends the playing when interrupted; true when it has ended, for that
+    // or any other reason.
+    bool stopIfInterrupted() noexcept {
+        if (interrupted()) [[unlikely]] {
+            stopped_ = true;
+        }
+        return stopped_;
+    }
     void answered() noexcept {
         awaiting_ = Request::None;
         operationsAtAnswer_ = fileObject_.operations();
