@@ -1,5 +1,7 @@
 #include "host/fragment_checker.h"
 
+#include "decoders/byte_order.h"
+
 namespace zevr::host {
 
 const char* violationName(Violation violation) noexcept {
@@ -35,12 +37,11 @@ const FrameView* FragmentChecker::addOther(std::span<const std::uint8_t> payload
     if (!inFrame_ && size > kFragmentHeaderSize && size <= kMaxPacketSize) {
         const std::size_t n = size - kFragmentHeaderSize;
         const std::uint8_t* bytes = payload.data();
-        const auto count = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
-        if (bytes[0] == 1 && bytes[1] <= 1 && count != 0 && bytes[4] == 0 && bytes[5] == 0 &&
+        // Inside the header, whose ten bytes are there.
+        const std::uint16_t count = *readU16(payload, 2);
+        if (bytes[0] == 1 && bytes[1] <= 1 && count != 0 && *readU16(payload, 4) == 0 &&
             (count == 1 || n == kFragmentPayloadMax)) {
-            const std::uint32_t frameNumber =
-                bytes[6] | bytes[7] << 8 | bytes[8] << 16 | static_cast<std::uint32_t>(bytes[9]) << 24;
-            startFrame(frameNumber, bytes[1] == 1, count, time);
+            startFrame(*readU32(payload, 6), bytes[1] == 1, count, time);
             take(bytes + kFragmentHeaderSize, n);
             return count == 1 ? complete() : nullptr;
         }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "decoders/byte_order.h"
 #include "frame_lengths.h"
 
 #include "locations.h"
@@ -36,11 +36,10 @@ std::vector<std::uint32_t> readFrameLengths(NativeFile& file, std::span<const st
     const std::optional<std::uint64_t> at = render::indexChunkOffset(headerRegion);
     std::array<std::uint8_t, 8> chunk{};
     if (!at || *at + chunk.size() > file.size() || !file.seek(*at) ||
-        file.read(chunk.data(), chunk.size()).value_or(0) != chunk.size() ||
-        std::memcmp(chunk.data(), "idx1", 4) != 0) {
+        file.read(chunk.data(), chunk.size()).value_or(0) != chunk.size() || !hasFourCC(chunk, 0, "idx1")) {
         return {};
     }
-    const std::uint64_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | std::uint64_t{chunk[7]} << 24;
+    const std::uint64_t size = *readU32(chunk, 4);
     std::vector<std::uint8_t> body(
         static_cast<std::size_t>(std::min(size, file.size() - *at - chunk.size())));
     body.resize(file.read(body.data(), body.size()).value_or(0));
