@@ -1,3 +1,4 @@
+// Decoding the movi list size, the index chunk header and the index entries.
 #include "decoders/frame_index.h"
 
 #include <limits>

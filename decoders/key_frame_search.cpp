@@ -1,3 +1,4 @@
+// The frame a seek time falls in, and the walk back to its key frame.
 #include "decoders/key_frame_search.h"
 
 #include <algorithm>

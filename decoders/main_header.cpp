@@ -1,3 +1,4 @@
+// Decoding the main header's fields, and the signature and version test.
 #include "decoders/main_header.h"
 
 namespace zevr {

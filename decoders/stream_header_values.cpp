@@ -1,3 +1,4 @@
+// The stream header's duration, bit rate, preroll and picture size.
 #include "decoders/stream_header_values.h"
 
 namespace zevr {

@@ -1,5 +1,8 @@
-// GetPacket: each frame chunk is read whole, held by reference and cut into
-// fragments of at most 500 bytes, one packet per request.
+// Packet delivery's GetPacket (0) steps: each frame chunk is read whole,
+// held by reference (packets/held_frame.h) and cut into fragments of at most
+// 500 bytes, one packet per request. A frame's bytes come in FrameArrived,
+// from the component's ReadDone (plugin/transitions.cpp), and each fragment
+// goes out in DeliverFragment's PacketReady.
 #include <algorithm>
 #include <cstring>
 
@@ -9,31 +12,24 @@
 #include "decoders/layout.h"
 #include "packets/error_texts.h"
 #include "packets/fragment_header.h"
-#include "plugin/recording_file_format.h"
+#include "packets/frame_packets.h"
 #include "rma/guids.h"
 
 namespace zevr {
 
-void RecordingFileFormat::StartFrame(const EventArgs&) {
-    ReadNextFrame();
-}
-
-void RecordingFileFormat::NextFragment(const EventArgs&) {
-    SendNextFragment();
-}
-
 // Serves a GetPacket in Ready. Frames without payload that complete inside
 // the Read call are passed over here, in the loop, so that a run of them
 // never deepens the stack.
-void RecordingFileFormat::ReadNextFrame() {
+void FramePackets::ReadNextFrame() {
     for (;;) {
-        if (frameNumber >= index.deliverableFrames(frameCount)) {
+        if (frameNumber >= reader.deliverableFrames()) {
             packetTime = 0;
-            formatResponse->StreamDone(0);
+            reader.services.formatResponse->StreamDone(0);
             return;
         }
         // frameNumber is below the whole entries held, so the entry is there.
-        const std::optional<UINT32> readSize = frameReadSize(*entryChunkLength(index.bytes(), frameNumber));
+        const std::optional<rma::UINT32> readSize =
+            frameReadSize(*entryChunkLength(reader.index.bytes(), frameNumber));
         if (!readSize) {
             EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
             return;
@@ -42,29 +38,30 @@ void RecordingFileFormat::ReadNextFrame() {
         // failure that ended the stream set the clock to 0 and left the
         // frame number: delivery resumes at this frame's time, so that no
         // two frames of a recording carry the same one.
-        packetTime = framePeriodMs * frameNumber;
+        packetTime = reader.framePeriodMs * frameNumber;
         if (restartFrame) {
             restartFrame = false;
             repositioning = true;
-            state = ReaderState::FrameRead;
-            CallFile(FileCall::Seek,
-                     layout::kMoviOrigin + indexEntry(index.bytes(), frameNumber)->chunkOffset);
+            reader.state = ReaderState::FrameRead;
+            reader.CallFile(FileCall::Seek,
+                            layout::kMoviOrigin + indexEntry(reader.index.bytes(), frameNumber)->chunkOffset);
             return;
         }
-        state = ReaderState::FrameRead;
+        reader.state = ReaderState::FrameRead;
         const bool outerRead = insideFrameRead;
         insideFrameRead = true;
         passedOverFrame = false;
-        const UINT32 readSerial = fileCalls.callSerial + 1;  // the number CallFile gives this read
+        const rma::UINT32 readSerial =
+            reader.fileCalls.callSerial + 1;  // the number CallFile gives this read
         // False when the host let go of the component inside the call.
-        if (!CallFile(FileCall::Read, *readSize)) {
+        if (!reader.CallFile(FileCall::Read, *readSize)) {
             return;
         }
         insideFrameRead = outerRead;
         // Read on only when this read brought an empty frame and nothing was
         // started after it: the GetPacket that started the read still waits.
-        const bool readOn = passedOverFrame && fileCalls.callSerial == readSerial &&
-                            state == ReaderState::Ready && ServicesHeld(kAll);
+        const bool readOn = passedOverFrame && reader.fileCalls.callSerial == readSerial &&
+                            reader.state == ReaderState::Ready && reader.services.held(HostServices::kAll);
         passedOverFrame = false;
         if (!readOn) {
             return;
@@ -72,26 +69,26 @@ void RecordingFileFormat::ReadNextFrame() {
     }
 }
 
-void RecordingFileFormat::FrameArrived(const EventArgs& args) {
-    if (args.status != rma::PNR_OK) {
+void FramePackets::FrameArrived(rma::PN_RESULT status, rma::IRMABuffer* buffer) {
+    if (status != rma::PNR_OK) {
         EndStream(rma::PNR_INVALID_FILE, texts::kPacketReadFailed);
         return;
     }
-    const Bytes chunk = bufferBytes(args.buffer);
-    const std::optional<UINT32> kind = frameChunkKind(chunk);
+    const Bytes chunk = bufferBytes(buffer);
+    const std::optional<rma::UINT32> kind = frameChunkKind(chunk);
     if (!kind) {
         EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
         return;
     }
-    const auto payloadLength = static_cast<UINT32>(chunk.size() - layout::kFrameChunkHeaderSize);
-    const std::optional<UINT16> count = fragmentCountFor(payloadLength);
+    const auto payloadLength = static_cast<rma::UINT32>(chunk.size() - layout::kFrameChunkHeaderSize);
+    const std::optional<rma::UINT16> count = fragmentCountFor(payloadLength);
     if (!count) {
         EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
         return;
     }
 
-    heldFrame.hold(args.buffer, *kind, chunk.subspan(layout::kFrameChunkHeaderSize), *count);
-    state = ReaderState::Fragmenting;
+    heldFrame.hold(buffer, *kind, chunk.subspan(layout::kFrameChunkHeaderSize), *count);
+    reader.state = ReaderState::Fragmenting;
 
     if (heldFrame.bytesLeft > 0) {
         SendNextFragment();  // answers the GetPacket that started the read
@@ -111,9 +108,9 @@ void RecordingFileFormat::FrameArrived(const EventArgs& args) {
 // the file anywhere: reading on would deliver another chunk's bytes as this
 // frame's, so the stream ends as for a failed frame read and the next
 // GetPacket (0) seeks again.
-void RecordingFileFormat::FrameChunkReached(const EventArgs& args) {
+void FramePackets::FrameChunkReached(rma::PN_RESULT status) {
     repositioning = false;
-    if (args.status != rma::PNR_OK) {
+    if (status != rma::PNR_OK) {
         restartFrame = true;
         EndStream(rma::PNR_INVALID_FILE, texts::kPacketReadFailed);
         return;
@@ -123,33 +120,33 @@ void RecordingFileFormat::FrameChunkReached(const EventArgs& args) {
 
 // Takes the fragment's reference from the caller and gives it back once the
 // packet holds the fragment, or when no packet can be had.
-inline void RecordingFileFormat::DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last) {
+inline void FramePackets::DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last) {
     rma::RefPtr<rma::IRMAPacket> packet;
-    classFactory->CreateInstance(rma::CLSID_IRMAPacket, packet.receiveVoid());
+    reader.services.classFactory->CreateInstance(rma::CLSID_IRMAPacket, packet.receiveVoid());
     if (!packet) {
         fragment.reset();
         AbandonFrame();
         return;
     }
-    constexpr UINT16 kStream = 0;
-    constexpr UINT8 kAsmFlags = 1;
-    constexpr UINT16 kAsmRule = 0;
+    constexpr rma::UINT16 kStream = 0;
+    constexpr rma::UINT8 kAsmFlags = 1;
+    constexpr rma::UINT16 kAsmRule = 0;
     packet->Set(fragment.get(), packetTime, kStream, kAsmFlags, kAsmRule);
     fragment.reset();  // the packet holds it now
     if (last) {
         EndOfFrame();
     }
-    formatResponse->PacketReady(rma::PNR_OK, packet.get());
+    reader.services.formatResponse->PacketReady(rma::PNR_OK, packet.get());
 }  // the packet's creation reference goes back after the answer
 
-void RecordingFileFormat::SendNextFragment() {
+void FramePackets::SendNextFragment() {
     HeldFrame& frame = heldFrame;
-    const UINT32 n = std::min(frame.bytesLeft, kFragmentPayloadMax);
-    const UINT32 size = n + kFragmentHeaderSize;
+    const rma::UINT32 n = std::min(frame.bytesLeft, kFragmentPayloadMax);
+    const rma::UINT32 size = n + kFragmentHeaderSize;
 
     rma::RefPtr<rma::IRMABuffer> fragment;
-    classFactory->CreateInstance(rma::CLSID_IRMABuffer, fragment.receiveVoid());
-    UINT8* out = nullptr;
+    reader.services.classFactory->CreateInstance(rma::CLSID_IRMABuffer, fragment.receiveVoid());
+    rma::UINT8* out = nullptr;
     if (fragment) {
         fragment->SetSize(size);
         out = fragment->GetBuffer();
@@ -169,7 +166,7 @@ void RecordingFileFormat::SendNextFragment() {
     header.fragmentCount = frame.fragmentCount;
     header.fragmentNumber = frame.fragmentNumber;
     header.frameNumber = frameNumber;
-    encodeFragmentHeader(header, std::span<UINT8, kFragmentHeaderSize>(out, kFragmentHeaderSize));
+    encodeFragmentHeader(header, std::span<rma::UINT8, kFragmentHeaderSize>(out, kFragmentHeaderSize));
     std::memcpy(out + kFragmentHeaderSize, frame.fragmentCursor, n);
 
     // Every held-frame field moves on before the fragment goes out.
@@ -180,29 +177,29 @@ void RecordingFileFormat::SendNextFragment() {
 }
 
 // The last fragment's packet already carries the frame's time.
-void RecordingFileFormat::EndOfFrame() {
-    state = ReaderState::Ready;
+inline void FramePackets::EndOfFrame() {
+    reader.state = ReaderState::Ready;
     ++frameNumber;
-    packetTime += framePeriodMs;
+    packetTime += reader.framePeriodMs;
     heldFrame.release();
 }
 
 // No fragment buffer or packet could be made: the frame is dropped whole and
 // the stream ends, leaving frameNumber on it so that the next GetPacket (0)
 // starts it again, from its own chunk.
-void RecordingFileFormat::AbandonFrame() {
+void FramePackets::AbandonFrame() {
     restartFrame = true;
     heldFrame.release();
-    state = ReaderState::Ready;
+    reader.state = ReaderState::Ready;
     packetTime = 0;
-    formatResponse->StreamDone(0);
+    reader.services.formatResponse->StreamDone(0);
 }
 
-void RecordingFileFormat::EndStream(PN_RESULT code, const char* text) {
-    ReportError(code, text);
-    state = ReaderState::Ready;
+void FramePackets::EndStream(rma::PN_RESULT code, const char* text) {
+    reader.services.ReportError(code, text);
+    reader.state = ReaderState::Ready;
     packetTime = 0;
-    formatResponse->StreamDone(0);
+    reader.services.formatResponse->StreamDone(0);
 }
 
 }  // namespace zevr

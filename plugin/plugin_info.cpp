@@ -34,15 +34,16 @@ PN_RESULT RecordingFileFormat::GetFileFormatInfo(const char**& mimeTypes, const 
 // A second InitPlugin gives back the services of the first before it asks
 // the new context, so the fields never hold more than one of each.
 PN_RESULT RecordingFileFormat::InitPlugin(rma::IUnknown* context) {
-    classFactory.reset();
-    errorMessages.reset();
+    HostServices& services = reader.services;
+    services.classFactory.reset();
+    services.errorMessages.reset();
     if (context != nullptr) {
-        context->QueryInterface(rma::IID_IRMACommonClassFactory, classFactory.receiveVoid());
+        context->QueryInterface(rma::IID_IRMACommonClassFactory, services.classFactory.receiveVoid());
     }
-    if (!classFactory) {
+    if (!services.classFactory) {
         return rma::PNR_NOTIMPL;
     }
-    context->QueryInterface(rma::IID_IRMAErrorMessages, errorMessages.receiveVoid());
+    context->QueryInterface(rma::IID_IRMAErrorMessages, services.errorMessages.receiveVoid());
     return rma::PNR_OK;
 }
 

@@ -1,12 +1,16 @@
 // The whole component: one object with three faces, serving one recording.
-// Its operations are spread over the folders by subsystem: identity and
-// plug-in information here, the reader state machine and headers in
-// reader/, frame packets and seeking in packets/. Each subsystem's own state
-// is a small type in its folder that this class composes: the frame index
-// (reader/held_index.h), the bookkeeping of file calls
-// (reader/file_call_book.h) and the held frame (packets/held_frame.h). The
-// pure decoders of the recording's bytes, with the layout constants, are in
-// decoders/, which depends on none of them.
+// It owns its identity, its lifetime and the plug-in information
+// (plugin/), and composes the two subsystems that do the file work, each a
+// type in its own folder with its own state: the recording reader
+// (reader/recording_reader.h: the host services, the reader state, the
+// file and stream headers, the frame index and the file calls'
+// bookkeeping) and packet delivery (packets/frame_packets.h: the frame
+// number, the packet clock and the held frame). The reader knows nothing
+// of packet delivery, and neither knows this class: the reader reaches it
+// through ReaderOwner, which this class implements. Every request and
+// completion that depends on the reader's state goes through the
+// transition table (plugin/transitions.cpp), whose rows name the
+// subsystems' steps.
 //
 // What the component asks of the host's file object: one completion for
 // every Init, Seek or Read call that returned PNR_OK, in the order of the
@@ -21,12 +25,11 @@
 // nothing of them.
 #pragma once
 
-#include "decoders/byte_order.h"
-#include "packets/held_frame.h"
+#include "packets/frame_packets.h"
 #include "plugin/reference_count.h"
-#include "reader/file_call_book.h"
-#include "reader/held_index.h"
+#include "reader/reader_owner.h"
 #include "reader/reader_state.h"
+#include "reader/recording_reader.h"
 #include "rma/class_factory.h"
 #include "rma/error_messages.h"
 #include "rma/file_format.h"
@@ -78,45 +81,25 @@ public:
     PN_RESULT RMA_STDCALL SeekDone(PN_RESULT status) override;
 
     // Read-only views for the module's own tests; not part of any interface.
-    ReaderState readerState() const noexcept { return state; }
-    UINT32 currentPacketTime() const noexcept { return packetTime; }
-    UINT32 currentFrameNumber() const noexcept { return frameNumber; }
+    ReaderState readerState() const noexcept { return reader.state; }
+    UINT32 currentPacketTime() const noexcept { return packets.packetTime; }
+    UINT32 currentFrameNumber() const noexcept { return packets.frameNumber; }
 
 private:
     RecordingFileFormat() noexcept;
     ~RecordingFileFormat();
 
-    // --- the reader's transition table (reader/transitions.cpp) ---
+    // --- the transition table (plugin/transitions.cpp) ---
     enum class Event : UINT8 { InitDone, SeekDone, ReadDone, GetFileHeader, GetStreamHeader, GetPacket };
     enum class Guard : UINT8 { None, StreamZero, BytesLeft, Repositioning, NotRepositioning };
-    // The host services a step calls; a step whose services are gone is refused.
-    enum Needs : UINT8 { kResponse = 1, kFile = 2, kFactory = 4, kAll = kResponse | kFile | kFactory };
     struct EventArgs {
         PN_RESULT status = rma::PNR_OK;
         rma::IRMABuffer* buffer = nullptr;
         UINT16 stream = 0;
     };
+    // The rows' steps, each handing the event to the subsystem whose step it
+    // is: the reader's header steps, packet delivery's frame steps.
     using Step = void (RecordingFileFormat::*)(const EventArgs&);
-    struct Transition {
-        ReaderState state;
-        Event event;
-        Guard guard;
-        UINT8 needs;
-        Step step;
-    };
-    static const Transition kTransitions[];
-    static constexpr bool OneRowEach() noexcept;
-    PN_RESULT Dispatch(Event event, const EventArgs& args);
-    bool GuardHolds(Guard guard, const EventArgs& args) const noexcept;
-    bool ServicesHeld(UINT8 needs) const noexcept;
-
-    // --- file calls (reader/file_calls.cpp) ---
-    enum class FileCall : UINT8 { Init, Seek, Read };
-    bool CallFile(FileCall call, UINT32 argument);
-    void NoteDisplacedOperation() noexcept;
-    PN_RESULT TakeCompletion(FileCall call, const EventArgs& args);
-
-    // --- reader/ ---
     void PassOnInitDone(const EventArgs& args);
     void StartFileHeader(const EventArgs& args);
     void ReadFileHeader(const EventArgs& args);
@@ -128,57 +111,45 @@ private:
     void IndexChunkArrived(const EventArgs& args);
     void IndexArrived(const EventArgs& args);
     void AnswerStreamHeader(const EventArgs& args);
-
-    void SetStreamHeaderProperties();
-    void EndWithoutIndex(PN_RESULT code, const char* text);
-    void ReportError(PN_RESULT code, const char* text);
-
-    // --- packets/ ---
     void StartFrame(const EventArgs& args);
-    void ReadNextFrame();
     void FrameArrived(const EventArgs& args);
     void FrameChunkReached(const EventArgs& args);
     void NextFragment(const EventArgs& args);
-    void SendNextFragment();
-    inline void DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last);
-    void EndOfFrame();
-    void AbandonFrame();
-    void EndStream(PN_RESULT code, const char* text);
     void AnswerSeek(const EventArgs& args);
 
-    // Fields, in the order the component declares them; the frame index
-    // and the held frame are each one subsystem's state, kept together.
-    ReferenceCount refCount;
-    rma::RefPtr<rma::IRMACommonClassFactory> classFactory;
-    rma::RefPtr<rma::IRMAFileObject> fileObject;
-    rma::RefPtr<rma::IRMAFormatResponse> formatResponse;
-    ReaderState state = ReaderState::Ready;
-    UINT32 packetTime = 0;
-    rma::RefPtr<rma::IRMAErrorMessages> errorMessages;
-    rma::RefPtr<rma::IRMAValues> streamHeader;
-    UINT8 mainHeader[84] = {};
-    HeldIndex index;
-    UINT32 frameNumber = 0;
-    UINT32 frameCount = 0;
-    HeldFrame heldFrame;
+    struct Transition {
+        ReaderState state;
+        Event event;
+        Guard guard;
+        UINT8 needs;  // HostServices::Needs
+        Step step;
+    };
+    static const Transition kTransitions[];
+    static constexpr bool OneRowEach() noexcept;
+    PN_RESULT Dispatch(Event event, const EventArgs& args);
+    bool GuardHolds(Guard guard, const EventArgs& args) const noexcept;
 
-    // The frame period of mainHeader, worked out when the file header
-    // arrives: the clock takes this step after every frame.
-    UINT32 framePeriodMs = 0;
-    // Passing over empty frames without recursion: while a frame read's Read
-    // call is on the stack, a frame without payload that completes inside it
-    // only raises passedOverFrame, and the loop around Read reads on if
-    // nothing else was started since.
-    bool insideFrameRead = false;
-    bool passedOverFrame = false;
-    // A frame dropped for want of a fragment buffer or packet leaves the file
-    // past its chunk: the next frame read first seeks back to it, and the
-    // seek's completion comes in FrameRead while repositioning is set.
-    bool restartFrame = false;
-    bool repositioning = false;
-    // Which file call the state waits for, and the completions still owed
-    // for displaced operations (reader/file_call_book.h).
-    FileCallBook fileCalls;
+    // A completion known not to be a displaced operation's: the state decides.
+    PN_RESULT TakeCompletion(FileCall call, const EventArgs& args);
+
+    // The reader's way back into the component (plugin/transitions.cpp):
+    // every file call, made holding the component alive across it, with the
+    // completion of one that failed inside itself taken through the table.
+    class Owner final : public ReaderOwner {
+    public:
+        explicit Owner(RecordingFileFormat& owningComponent) noexcept : component(owningComponent) {}
+        bool CallFile(FileCall call, UINT32 argument) override;
+        void StopPacketClock() override;
+        void DeliverFromFirstFrame() override;
+
+    private:
+        RecordingFileFormat& component;
+    };
+
+    ReferenceCount refCount;
+    Owner owner{*this};
+    RecordingReader reader{owner};
+    FramePackets packets{reader};
 };
 
 }  // namespace zevr

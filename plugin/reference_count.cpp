@@ -1,3 +1,4 @@
+// The reference count's interlocked operations: Windows' own, or std::atomic.
 #include "plugin/reference_count.h"
 
 #if defined(_WIN32)

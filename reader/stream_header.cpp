@@ -1,38 +1,39 @@
-// GetStreamHeader (0): the stream header and the frame index, then the file
-// positioned at the first frame chunk; only then the answer.
+// The reader's GetStreamHeader (0) steps: the stream header and the frame
+// index, then the file positioned at the first frame chunk; only then the
+// answer.
 #include "decoders/buffer_view.h"
 #include "decoders/frame_chunk.h"
 #include "decoders/frame_index.h"
 #include "decoders/layout.h"
 #include "decoders/stream_header_values.h"
-#include "plugin/recording_file_format.h"
 #include "reader/error_texts.h"
+#include "reader/recording_reader.h"
 #include "rma/guids.h"
 
 namespace zevr {
 
-void RecordingFileFormat::StartStreamHeader(const EventArgs&) {
+void RecordingReader::StartStreamHeader() {
     state = ReaderState::StreamHeaderSeek;
     CallFile(FileCall::Seek, layout::kStreamHeaderOffset);
 }
 
-void RecordingFileFormat::ReadStreamHeaderRegion(const EventArgs&) {
+void RecordingReader::ReadStreamHeaderRegion() {
     state = ReaderState::StreamHeaderRead;
     CallFile(FileCall::Read, layout::kStreamHeaderReadSize);
 }
 
-void RecordingFileFormat::StreamHeaderArrived(const EventArgs& args) {
+void RecordingReader::StreamHeaderArrived(rma::IRMABuffer* buffer) {
     // What an earlier stream header left is given back before anything new is stored.
     index.forget();
     streamHeader.reset();
 
-    classFactory->CreateInstance(rma::CLSID_IRMAValues, streamHeader.receiveVoid());
+    services.classFactory->CreateInstance(rma::CLSID_IRMAValues, streamHeader.receiveVoid());
     if (streamHeader) {
         frameCount = decodeMainHeader(Bytes(mainHeader)).totalFrames;
         SetStreamHeaderProperties();
     }
 
-    const std::optional<UINT32> moviSize = moviListSize(bufferBytes(args.buffer));
+    const std::optional<rma::UINT32> moviSize = moviListSize(bufferBytes(buffer));
     if (!moviSize) {
         EndWithoutIndex(rma::PNR_INVALID_FILE, texts::kNoIndex);
         return;
@@ -41,7 +42,7 @@ void RecordingFileFormat::StreamHeaderArrived(const EventArgs& args) {
     CallFile(FileCall::Seek, layout::kMoviOrigin + *moviSize);
 }
 
-void RecordingFileFormat::SetStreamHeaderProperties() {
+void RecordingReader::SetStreamHeaderProperties() {
     const StreamHeaderValues values = computeStreamHeaderValues(decodeMainHeader(Bytes(mainHeader)));
     streamHeader->SetPropertyULONG32("StreamNumber", 0);
     streamHeader->SetPropertyULONG32("Duration", values.duration);
@@ -51,10 +52,10 @@ void RecordingFileFormat::SetStreamHeaderProperties() {
     streamHeader->SetPropertyULONG32("Height", values.height);
 
     rma::RefPtr<rma::IRMABuffer> mimeType;
-    classFactory->CreateInstance(rma::CLSID_IRMABuffer, mimeType.receiveVoid());
+    services.classFactory->CreateInstance(rma::CLSID_IRMABuffer, mimeType.receiveVoid());
     if (mimeType) {
         // The terminating zero byte is part of the text.
-        mimeType->Set(reinterpret_cast<const UINT8*>(kStreamMimeType), sizeof kStreamMimeType);
+        mimeType->Set(reinterpret_cast<const rma::UINT8*>(kStreamMimeType), sizeof kStreamMimeType);
         streamHeader->SetPropertyCString("MimeType", mimeType.get());
         mimeType.reset();
     }
@@ -64,13 +65,13 @@ void RecordingFileFormat::SetStreamHeaderProperties() {
     streamHeader->SetPropertyULONG32("AvgPacketSize", kMaxPacketSize);
 }
 
-void RecordingFileFormat::ReadIndexChunk(const EventArgs&) {
+void RecordingReader::ReadIndexChunk() {
     state = ReaderState::IndexChunkRead;
     CallFile(FileCall::Read, layout::kIndexChunkHeaderSize);
 }
 
-void RecordingFileFormat::IndexChunkArrived(const EventArgs& args) {
-    const std::optional<IndexChunkHeader> header = decodeIndexChunkHeader(bufferBytes(args.buffer));
+void RecordingReader::IndexChunkArrived(rma::IRMABuffer* buffer) {
+    const std::optional<IndexChunkHeader> header = decodeIndexChunkHeader(bufferBytes(buffer));
     if (!header || !header->isIndex) {
         EndWithoutIndex(rma::PNR_INVALID_FILE, texts::kNoIndex);
         return;
@@ -79,19 +80,19 @@ void RecordingFileFormat::IndexChunkArrived(const EventArgs& args) {
     CallFile(FileCall::Read, header->bodyLength);
 }
 
-void RecordingFileFormat::IndexArrived(const EventArgs& args) {
-    if (args.buffer == nullptr) {
+void RecordingReader::IndexArrived(rma::IRMABuffer* buffer) {
+    if (buffer == nullptr) {
         EndWithoutIndex(rma::PNR_INVALID_FILE, texts::kNoIndex);
         return;
     }
-    classFactory->CreateInstance(rma::CLSID_IRMAValues, index.indexHolder.receiveVoid());
+    services.classFactory->CreateInstance(rma::CLSID_IRMAValues, index.indexHolder.receiveVoid());
     if (!index.indexHolder) {
         EndWithoutIndex(rma::PNR_OUTOFMEMORY, texts::kNoIndexObject);
         return;
     }
     // The holder's own reference keeps the delivered buffer alive; the
     // reader holds the one that fetching it back returns.
-    index.indexHolder->SetPropertyBuffer("Index", args.buffer);
+    index.indexHolder->SetPropertyBuffer("Index", buffer);
     index.indexHolder->GetPropertyBuffer("Index", *index.indexBuffer.receive());
     if (!index.indexBuffer) {
         EndWithoutIndex(rma::PNR_OUTOFMEMORY, texts::kNoIndexObject);
@@ -103,29 +104,28 @@ void RecordingFileFormat::IndexArrived(const EventArgs& args) {
     // read again in the middle of the stream, or for another file, must
     // not deliver frame 0's bytes under the number and time of the frame
     // that was next.
-    frameNumber = 0;
-    packetTime = 0;
-    restartFrame = false;
+    owner.DeliverFromFirstFrame();
     state = ReaderState::FirstFrameSeek;
     CallFile(FileCall::Seek, layout::kFirstFrameOffset);
 }
 
-void RecordingFileFormat::AnswerStreamHeader(const EventArgs& args) {
+void RecordingReader::AnswerStreamHeader(rma::PN_RESULT status) {
     state = ReaderState::Ready;
     // Without a property set there is no stream header to report success with.
-    formatResponse->StreamHeaderReady(streamHeader ? args.status : rma::PNR_OUTOFMEMORY, streamHeader.get());
+    services.formatResponse->StreamHeaderReady(streamHeader ? status : rma::PNR_OUTOFMEMORY,
+                                               streamHeader.get());
 }
 
 // Both index failures end the stream; the reader is Ready and holds no
 // index before StreamDone, and the waiting GetStreamHeader then gets its
 // answer with the failure's code.
-void RecordingFileFormat::EndWithoutIndex(PN_RESULT code, const char* text) {
-    ReportError(code, text);
+void RecordingReader::EndWithoutIndex(rma::PN_RESULT code, const char* text) {
+    services.ReportError(code, text);
     index.forget();
     state = ReaderState::Ready;
-    packetTime = 0;
+    owner.StopPacketClock();
     // Kept alive across StreamDone, inside which the host may Close.
-    const auto response = rma::RefPtr<rma::IRMAFormatResponse>::retain(formatResponse.get());
+    const auto response = rma::RefPtr<rma::IRMAFormatResponse>::retain(services.formatResponse.get());
     const auto header = rma::RefPtr<rma::IRMAValues>::retain(streamHeader.get());
     response->StreamDone(0);
     response->StreamHeaderReady(code, header.get());

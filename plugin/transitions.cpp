@@ -1,15 +1,26 @@
-// The reader's transition table. Every request and completion that depends
-// on the state is looked up here; a combination that is not listed, or
-// whose host services are gone, is refused with PNR_UNEXPECTED and changes
-// nothing. InitFileFormat, Seek, Close, CloseDone and WriteDone are taken in
-// every state and do not pass through the table.
+// The transition table over the reader's state. Every request and
+// completion that depends on the state is looked up here; a combination
+// that is not listed, or whose host services are gone, is refused with
+// PNR_UNEXPECTED and changes nothing. Each row's step hands the event to
+// the subsystem whose step it is, the reader (reader/) or packet delivery
+// (packets/). InitFileFormat, Seek, Close, CloseDone and WriteDone are taken
+// in every state and do not pass through the table
+// (plugin/requests_in_every_state.cpp). The component's file calls are
+// here too, since a call that fails inside itself is completed through the
+// table; FileCallBook (reader/file_call_book.h) numbers and settles them.
 #include <cstddef>
 
 #include "plugin/recording_file_format.h"
 
 namespace zevr {
 
+namespace {
 using S = ReaderState;
+constexpr UINT8 kResponse = HostServices::kResponse;
+constexpr UINT8 kFile = HostServices::kFile;
+constexpr UINT8 kFactory = HostServices::kFactory;
+constexpr UINT8 kAll = HostServices::kAll;
+}  // namespace
 
 // clang-format off
 constexpr RecordingFileFormat::Transition RecordingFileFormat::kTransitions[] = {
@@ -37,16 +48,11 @@ bool RecordingFileFormat::GuardHolds(Guard guard, const EventArgs& args) const n
     switch (guard) {
         case Guard::None: return true;
         case Guard::StreamZero: return args.stream == 0;
-        case Guard::BytesLeft: return heldFrame.bytesLeft > 0;
-        case Guard::Repositioning: return repositioning;
-        case Guard::NotRepositioning: return !repositioning;
+        case Guard::BytesLeft: return packets.heldFrame.bytesLeft > 0;
+        case Guard::Repositioning: return packets.repositioning;
+        case Guard::NotRepositioning: return !packets.repositioning;
     }
     return false;
-}
-
-bool RecordingFileFormat::ServicesHeld(UINT8 needs) const noexcept {
-    return ((needs & kResponse) == 0 || formatResponse) && ((needs & kFile) == 0 || fileObject) &&
-           ((needs & kFactory) == 0 || classFactory);
 }
 
 // The first row found is the only one: no state and event has two.
@@ -72,10 +78,10 @@ inline PN_RESULT RecordingFileFormat::Dispatch(Event event, const EventArgs& arg
     static_assert(OneRowEach(), "two rows of the transition table serve the same state and event");
 #pragma GCC unroll 32
     for (const Transition& row : kTransitions) {
-        if (row.event != event || row.state != state) {
+        if (row.event != event || row.state != reader.state) {
             continue;
         }
-        if (!GuardHolds(row.guard, args) || !ServicesHeld(row.needs)) {
+        if (!GuardHolds(row.guard, args) || !reader.services.held(row.needs)) {
             return rma::PNR_UNEXPECTED;
         }
         (this->*(row.step))(args);
@@ -83,6 +89,59 @@ inline PN_RESULT RecordingFileFormat::Dispatch(Event event, const EventArgs& arg
     }
     return rma::PNR_UNEXPECTED;
 }
+
+// --- the rows' steps, each handing the event to its subsystem ---
+
+void RecordingFileFormat::PassOnInitDone(const EventArgs& args) {
+    reader.PassOnInitDone(args.status);
+}
+void RecordingFileFormat::StartFileHeader(const EventArgs&) {
+    reader.StartFileHeader();
+}
+void RecordingFileFormat::ReadFileHeader(const EventArgs&) {
+    reader.ReadFileHeader();
+}
+void RecordingFileFormat::FileHeaderArrived(const EventArgs& args) {
+    reader.FileHeaderArrived(args.status, args.buffer);
+}
+void RecordingFileFormat::StartStreamHeader(const EventArgs&) {
+    reader.StartStreamHeader();
+}
+void RecordingFileFormat::ReadStreamHeaderRegion(const EventArgs&) {
+    reader.ReadStreamHeaderRegion();
+}
+void RecordingFileFormat::StreamHeaderArrived(const EventArgs& args) {
+    reader.StreamHeaderArrived(args.buffer);
+}
+void RecordingFileFormat::ReadIndexChunk(const EventArgs&) {
+    reader.ReadIndexChunk();
+}
+void RecordingFileFormat::IndexChunkArrived(const EventArgs& args) {
+    reader.IndexChunkArrived(args.buffer);
+}
+void RecordingFileFormat::IndexArrived(const EventArgs& args) {
+    reader.IndexArrived(args.buffer);
+}
+void RecordingFileFormat::AnswerStreamHeader(const EventArgs& args) {
+    reader.AnswerStreamHeader(args.status);
+}
+void RecordingFileFormat::StartFrame(const EventArgs&) {
+    packets.ReadNextFrame();
+}
+void RecordingFileFormat::FrameArrived(const EventArgs& args) {
+    packets.FrameArrived(args.status, args.buffer);
+}
+void RecordingFileFormat::FrameChunkReached(const EventArgs& args) {
+    packets.FrameChunkReached(args.status);
+}
+void RecordingFileFormat::NextFragment(const EventArgs&) {
+    packets.SendNextFragment();
+}
+void RecordingFileFormat::AnswerSeek(const EventArgs& args) {
+    packets.AnswerSeek(args.status);
+}
+
+// --- requests and completions through the table ---
 
 PN_RESULT RecordingFileFormat::GetFileHeader() {
     return Dispatch(Event::GetFileHeader, {});
@@ -96,7 +155,33 @@ PN_RESULT RecordingFileFormat::GetPacket(UINT16 stream) {
     return Dispatch(Event::GetPacket, {.stream = stream});
 }
 
-// A completion known not to be a displaced operation's: the state decides.
+// The component's own reference keeps it alive across the call: the
+// completion may come inside it, and the host may let go of the component
+// from inside the answer. False when the component is gone on return.
+bool RecordingFileFormat::Owner::CallFile(FileCall call, UINT32 argument) {
+    RecordingFileFormat& self = component;
+    FileCallBook& calls = self.reader.fileCalls;
+    const UINT32 serial = calls.begin();
+    self.AddRef();
+    rma::IRMAFileObject& file = *self.reader.services.fileObject.get();
+    PN_RESULT result = rma::PNR_OK;
+    switch (call) {
+        case FileCall::Init: result = file.Init(argument, static_cast<rma::IRMAFileResponse*>(&self)); break;
+        case FileCall::Seek: result = file.Seek(argument, rma::kFalse); break;
+        case FileCall::Read: result = file.Read(argument); break;
+    }
+    if (calls.settle(serial, result != rma::PNR_OK)) {
+        self.TakeCompletion(call, {.status = result, .buffer = nullptr});
+    }
+    return self.Release() != 0;
+}
+void RecordingFileFormat::Owner::StopPacketClock() {
+    component.packets.packetTime = 0;
+}
+void RecordingFileFormat::Owner::DeliverFromFirstFrame() {
+    component.packets.DeliverFromFirstFrame();
+}
+
 PN_RESULT RecordingFileFormat::TakeCompletion(FileCall call, const EventArgs& args) {
     switch (call) {
         case FileCall::Init: return Dispatch(Event::InitDone, args);
@@ -107,21 +192,24 @@ PN_RESULT RecordingFileFormat::TakeCompletion(FileCall call, const EventArgs& ar
 }
 
 PN_RESULT RecordingFileFormat::InitDone(PN_RESULT status) {
-    if (fileCalls.takeDisplaced()) {
+    if (reader.fileCalls.takeDisplaced()) {
         return rma::PNR_UNEXPECTED;
     }
     return TakeCompletion(FileCall::Init, {.status = status});
 }
 
 PN_RESULT RecordingFileFormat::SeekDone(PN_RESULT status) {
-    if (fileCalls.takeDisplaced()) {
+    if (reader.fileCalls.takeDisplaced()) {
         return rma::PNR_UNEXPECTED;
     }
     return TakeCompletion(FileCall::Seek, {.status = status});
 }
 
+// The bytes a read brings: in FrameRead a frame chunk, for
+// FramePackets::FrameArrived (packets/frame_packets.cpp); in the header
+// states the headers and the index, for the reader's steps.
 PN_RESULT RecordingFileFormat::ReadDone(PN_RESULT status, rma::IRMABuffer* buffer) {
-    if (fileCalls.takeDisplaced()) {
+    if (reader.fileCalls.takeDisplaced()) {
         return rma::PNR_UNEXPECTED;
     }
     return TakeCompletion(FileCall::Read, {.status = status, .buffer = buffer});
