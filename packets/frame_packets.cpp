@@ -20,7 +20,7 @@ namespace zevr {
 // Serves a GetPacket in Ready. Frames without payload that complete inside
 // the Read call are passed over here, in the loop, so that a run of them
 // never deepens the stack.
-void FramePackets::ReadNextFrame() {
+void FramePackets::ReadNextFrame(RecordingReader& reader) {
     for (;;) {
         if (frameNumber >= reader.deliverableFrames()) {
             packetTime = 0;
@@ -31,7 +31,7 @@ void FramePackets::ReadNextFrame() {
         const std::optional<rma::UINT32> readSize =
             frameReadSize(*entryChunkLength(reader.index.bytes(), frameNumber));
         if (!readSize) {
-            EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
+            EndStream(reader, rma::PNR_INVALID_FILE, texts::kInvalidPacket);
             return;
         }
         // The frame's own time. It is the sum the clock has kept, but a
@@ -69,21 +69,21 @@ void FramePackets::ReadNextFrame() {
     }
 }
 
-void FramePackets::FrameArrived(rma::PN_RESULT status, rma::IRMABuffer* buffer) {
+void FramePackets::FrameArrived(RecordingReader& reader, rma::PN_RESULT status, rma::IRMABuffer* buffer) {
     if (status != rma::PNR_OK) {
-        EndStream(rma::PNR_INVALID_FILE, texts::kPacketReadFailed);
+        EndStream(reader, rma::PNR_INVALID_FILE, texts::kPacketReadFailed);
         return;
     }
     const Bytes chunk = bufferBytes(buffer);
     const std::optional<rma::UINT32> kind = frameChunkKind(chunk);
     if (!kind) {
-        EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
+        EndStream(reader, rma::PNR_INVALID_FILE, texts::kInvalidPacket);
         return;
     }
     const auto payloadLength = static_cast<rma::UINT32>(chunk.size() - layout::kFrameChunkHeaderSize);
     const std::optional<rma::UINT16> count = fragmentCountFor(payloadLength);
     if (!count) {
-        EndStream(rma::PNR_INVALID_FILE, texts::kInvalidPacket);
+        EndStream(reader, rma::PNR_INVALID_FILE, texts::kInvalidPacket);
         return;
     }
 
@@ -91,41 +91,42 @@ void FramePackets::FrameArrived(rma::PN_RESULT status, rma::IRMABuffer* buffer) 
     reader.state = ReaderState::Fragmenting;
 
     if (heldFrame.bytesLeft > 0) {
-        SendNextFragment();  // answers the GetPacket that started the read
+        SendNextFragment(reader);  // answers the GetPacket that started the read
         return;
     }
     // A frame without payload has no fragment to send: it ends at once and
     // delivery goes on with the next frame for the same GetPacket.
-    EndOfFrame();
+    EndOfFrame(reader);
     if (insideFrameRead) {
         passedOverFrame = true;
         return;
     }
-    ReadNextFrame();
+    ReadNextFrame(reader);
 }
 
 // The file is back at the dropped frame's chunk. A seek that failed leaves
 // the file anywhere: reading on would deliver another chunk's bytes as this
 // frame's, so the stream ends as for a failed frame read and the next
 // GetPacket (0) seeks again.
-void FramePackets::FrameChunkReached(rma::PN_RESULT status) {
+void FramePackets::FrameChunkReached(RecordingReader& reader, rma::PN_RESULT status) {
     repositioning = false;
     if (status != rma::PNR_OK) {
         restartFrame = true;
-        EndStream(rma::PNR_INVALID_FILE, texts::kPacketReadFailed);
+        EndStream(reader, rma::PNR_INVALID_FILE, texts::kPacketReadFailed);
         return;
     }
-    ReadNextFrame();
+    ReadNextFrame(reader);
 }
 
 // Takes the fragment's reference from the caller and gives it back once the
 // packet holds the fragment, or when no packet can be had.
-inline void FramePackets::DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last) {
+inline void FramePackets::DeliverFragment(RecordingReader& reader, rma::RefPtr<rma::IRMABuffer>& fragment,
+                                          bool last) {
     rma::RefPtr<rma::IRMAPacket> packet;
     reader.services.classFactory->CreateInstance(rma::CLSID_IRMAPacket, packet.receiveVoid());
     if (!packet) {
         fragment.reset();
-        AbandonFrame();
+        AbandonFrame(reader);
         return;
     }
     constexpr rma::UINT16 kStream = 0;
@@ -134,12 +135,12 @@ inline void FramePackets::DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment
     packet->Set(fragment.get(), packetTime, kStream, kAsmFlags, kAsmRule);
     fragment.reset();  // the packet holds it now
     if (last) {
-        EndOfFrame();
+        EndOfFrame(reader);
     }
     reader.services.formatResponse->PacketReady(rma::PNR_OK, packet.get());
 }  // the packet's creation reference goes back after the answer
 
-void FramePackets::SendNextFragment() {
+void FramePackets::SendNextFragment(RecordingReader& reader) {
     HeldFrame& frame = heldFrame;
     const rma::UINT32 n = std::min(frame.bytesLeft, kFragmentPayloadMax);
     const rma::UINT32 size = n + kFragmentHeaderSize;
@@ -157,7 +158,7 @@ void FramePackets::SendNextFragment() {
     }
     if (out == nullptr) {
         fragment.reset();
-        AbandonFrame();
+        AbandonFrame(reader);
         return;
     }
 
@@ -173,11 +174,11 @@ void FramePackets::SendNextFragment() {
     ++frame.fragmentNumber;
     frame.fragmentCursor += n;
     frame.bytesLeft -= n;
-    DeliverFragment(fragment, frame.bytesLeft == 0);
+    DeliverFragment(reader, fragment, frame.bytesLeft == 0);
 }
 
 // The last fragment's packet already carries the frame's time.
-inline void FramePackets::EndOfFrame() {
+inline void FramePackets::EndOfFrame(RecordingReader& reader) {
     reader.state = ReaderState::Ready;
     ++frameNumber;
     packetTime += reader.framePeriodMs;
@@ -187,7 +188,7 @@ inline void FramePackets::EndOfFrame() {
 // No fragment buffer or packet could be made: the frame is dropped whole and
 // the stream ends, leaving frameNumber on it so that the next GetPacket (0)
 // starts it again, from its own chunk.
-void FramePackets::AbandonFrame() {
+void FramePackets::AbandonFrame(RecordingReader& reader) {
     restartFrame = true;
     heldFrame.release();
     reader.state = ReaderState::Ready;
@@ -195,7 +196,7 @@ void FramePackets::AbandonFrame() {
     reader.services.formatResponse->StreamDone(0);
 }
 
-void FramePackets::EndStream(rma::PN_RESULT code, const char* text) {
+void FramePackets::EndStream(RecordingReader& reader, rma::PN_RESULT code, const char* text) {
     reader.services.ReportError(code, text);
     reader.state = ReaderState::Ready;
     packetTime = 0;

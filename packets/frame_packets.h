@@ -2,9 +2,9 @@
 // and the reads and seeks that bring the frame chunks. Each GetPacket (0)
 // either reads the next chunk whole, through the reader's file calls, or
 // cuts the next fragment of the held frame; a Seek moves delivery to a key
-// frame. It builds on the reader (reader/recording_reader.h), whose state,
-// host services, frame index and file calls it uses; the component holds
-// both.
+// frame. It builds on the reader (reader/recording_reader.h): each step is
+// handed the reader, whose state, host services, frame index and file calls
+// it uses, since the component holds both side by side.
 //
 // Where each step is: the frame read and the fragments in
 // packets/frame_packets.cpp, seeking in packets/seeking.cpp.
@@ -19,21 +19,17 @@ namespace zevr {
 
 class FramePackets {
 public:
-    explicit FramePackets(RecordingReader& frameReader) noexcept : reader(frameReader) {}
-    FramePackets(const FramePackets&) = delete;
-    FramePackets& operator=(const FramePackets&) = delete;
-
     // --- frames and fragments (packets/frame_packets.cpp) ---
     // Serves a GetPacket in Ready: the next frame chunk is read, or the
     // stream ends after the last frame.
-    void ReadNextFrame();
-    void FrameArrived(rma::PN_RESULT status, rma::IRMABuffer* buffer);
-    void FrameChunkReached(rma::PN_RESULT status);
-    void SendNextFragment();
+    void ReadNextFrame(RecordingReader& reader);
+    void FrameArrived(RecordingReader& reader, rma::PN_RESULT status, rma::IRMABuffer* buffer);
+    void FrameChunkReached(RecordingReader& reader, rma::PN_RESULT status);
+    void SendNextFragment(RecordingReader& reader);
 
     // --- seeking (packets/seeking.cpp) ---
-    rma::PN_RESULT Seek(rma::UINT32 time);
-    void AnswerSeek(rma::PN_RESULT status);
+    rma::PN_RESULT Seek(RecordingReader& reader, rma::UINT32 time);
+    void AnswerSeek(RecordingReader& reader, rma::PN_RESULT status);
 
     // InitFileFormat and Close: no dropped frame waits to be read again.
     void ForgetDroppedFrame() noexcept {
@@ -57,12 +53,11 @@ public:
     bool repositioning = false;
 
 private:
-    inline void DeliverFragment(rma::RefPtr<rma::IRMABuffer>& fragment, bool last);
-    inline void EndOfFrame();
-    void AbandonFrame();
-    void EndStream(rma::PN_RESULT code, const char* text);
+    inline void DeliverFragment(RecordingReader& reader, rma::RefPtr<rma::IRMABuffer>& fragment, bool last);
+    inline void EndOfFrame(RecordingReader& reader);
+    void AbandonFrame(RecordingReader& reader);
+    void EndStream(RecordingReader& reader, rma::PN_RESULT code, const char* text);
 
-    RecordingReader& reader;
     // Passing over empty frames without recursion: while a frame read's Read
     // call is on the stack, a frame without payload that completes inside it
     // only raises passedOverFrame, and the loop around Read reads on if

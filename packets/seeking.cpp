@@ -10,7 +10,7 @@ namespace zevr {
 // Taken in every state. Refused, changing nothing, when the search cannot
 // start on an entry of the index: no index held, no frame to deliver, or a
 // frame period of 0.
-rma::PN_RESULT FramePackets::Seek(rma::UINT32 time) {
+rma::PN_RESULT FramePackets::Seek(RecordingReader& reader, rma::UINT32 time) {
     if (!reader.services.held(HostServices::kAll) || !reader.index.indexBuffer) {
         return rma::PNR_UNEXPECTED;
     }
@@ -39,7 +39,7 @@ rma::PN_RESULT FramePackets::Seek(rma::UINT32 time) {
     return rma::PNR_OK;
 }
 
-void FramePackets::AnswerSeek(rma::PN_RESULT status) {
+void FramePackets::AnswerSeek(RecordingReader& reader, rma::PN_RESULT status) {
     reader.state = ReaderState::Ready;
     reader.services.formatResponse->SeekDone(status);
 }

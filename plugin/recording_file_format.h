@@ -149,7 +149,7 @@ private:
     ReferenceCount refCount;
     Owner owner{*this};
     RecordingReader reader{owner};
-    FramePackets packets{reader};
+    FramePackets packets;
 };
 
 }  // namespace zevr

@@ -16,7 +16,7 @@ PN_RESULT RecordingFileFormat::InitFileFormat(rma::IUnknown* /*request*/, rma::I
 }
 
 PN_RESULT RecordingFileFormat::Seek(UINT32 time) {
-    return packets.Seek(time);
+    return packets.Seek(reader, time);
 }
 
 // Also with a file operation outstanding. The reader gives back what it

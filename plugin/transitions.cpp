@@ -126,19 +126,19 @@ void RecordingFileFormat::AnswerStreamHeader(const EventArgs& args) {
     reader.AnswerStreamHeader(args.status);
 }
 void RecordingFileFormat::StartFrame(const EventArgs&) {
-    packets.ReadNextFrame();
+    packets.ReadNextFrame(reader);
 }
 void RecordingFileFormat::FrameArrived(const EventArgs& args) {
-    packets.FrameArrived(args.status, args.buffer);
+    packets.FrameArrived(reader, args.status, args.buffer);
 }
 void RecordingFileFormat::FrameChunkReached(const EventArgs& args) {
-    packets.FrameChunkReached(args.status);
+    packets.FrameChunkReached(reader, args.status);
 }
 void RecordingFileFormat::NextFragment(const EventArgs&) {
-    packets.SendNextFragment();
+    packets.SendNextFragment(reader);
 }
 void RecordingFileFormat::AnswerSeek(const EventArgs& args) {
-    packets.AnswerSeek(args.status);
+    packets.AnswerSeek(reader, args.status);
 }
 
 // --- requests and completions through the table ---
