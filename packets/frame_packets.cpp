@@ -51,8 +51,8 @@ void FramePackets::ReadNextFrame(RecordingReader& reader) {
         const bool outerRead = insideFrameRead;
         insideFrameRead = true;
         passedOverFrame = false;
-        const rma::UINT32 readSerial =
-            reader.fileCalls.callSerial + 1;  // the number CallFile gives this read
+        // The number the file call gives this read.
+        const rma::UINT32 readSerial = reader.fileCalls.callSerial + 1;
         // False when the host let go of the component inside the call.
         if (!reader.CallFile(FileCall::Read, *readSize)) {
             return;
