@@ -1,6 +1,6 @@
 #include "frame_source.h"
 
-#include <malloc.h>
+#include <atomic>
 
 #include "huffman_recode.h"
 #include "jpeg_layout.h"
@@ -85,11 +85,20 @@ private:
     bool mapped_ = false;
 };
 
+std::atomic<std::size_t>& endedSessions() noexcept {
+    static std::atomic<std::size_t> count{0};
+    return count;
+}
+
 std::string endText(const RecordingSession& session) {
     return session.report().empty() ? std::string() : "corrupt frame (" + session.report() + ")";
 }
 
 }  // namespace
+
+std::size_t FrameSource::ended() noexcept {
+    return endedSessions().load();
+}
 
 FrameSource::FrameSource(PreparedRecording recording, std::shared_ptr<SessionRecord> record, SessionLog& log)
     : recording_(std::move(recording)), record_(std::move(record)), log_(log), caps_(capsFor(recording_)) {}
@@ -105,10 +114,7 @@ FrameSource::~FrameSource() {
     if (!streamEnd.empty()) {
         ending += ", after " + streamEnd;
     }
-    // The session's threads each took memory from an arena of their own;
-    // given back to the system now, a server that has seen thousands of
-    // sessions does not keep their peak.
-    malloc_trim(0);
+    endedSessions().fetch_add(1);
     log_.line("session " + record_->client() + " /" + record_->path() + ": " +
               std::to_string(record_->framesSent.load()) + " frames sent, ended by " + ending + "; " +
               (held.empty() ? "component released" : "component still holds " + held));

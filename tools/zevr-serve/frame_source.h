@@ -35,6 +35,9 @@ public:
     // the appsrc owns the source from then on.
     static void attach(GstAppSrc* appsrc, std::unique_ptr<FrameSource> source);
 
+    // Sessions whose source has gone, since the process started.
+    static std::size_t ended() noexcept;
+
 private:
     static void needData(GstAppSrc* appsrc, guint length, gpointer self);
     static gboolean seekData(GstAppSrc* appsrc, guint64 offset, gpointer self);

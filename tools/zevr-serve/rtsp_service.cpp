@@ -4,6 +4,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <malloc.h>
 #include <signal.h>
 #include <chrono>
 #include <mutex>
@@ -57,6 +58,9 @@ struct RtspService::State {
     guint attached = 0;
     guint cleanup = 0;
     unsigned sessionTimeout = 60;
+    // What cleanupSessions saw of the sessions ended, and the trims it owes.
+    std::size_t endedAtTrim = 0;
+    int trims = 0;
 };
 
 }  // namespace zevr::serve
@@ -302,6 +306,21 @@ gboolean cleanupSessions(gpointer data) {
     GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(state.server);
     gst_rtsp_session_pool_cleanup(pool);
     g_object_unref(pool);
+    // Sessions' threads took memory from arenas of their own, and a
+    // session's pipeline is freed after its source: once sessions have
+    // ended, on this turn and the next, the free memory goes back to the
+    // system, so that a server that has seen thousands of sessions does not
+    // keep their peak. Once per turn, not once per session: each trim walks
+    // every arena.
+    const std::size_t ended = FrameSource::ended();
+    if (ended != state.endedAtTrim) {
+        state.endedAtTrim = ended;
+        state.trims = 2;
+    }
+    if (state.trims > 0) {
+        --state.trims;
+        malloc_trim(0);
+    }
     return G_SOURCE_CONTINUE;
 }
 
