@@ -7,8 +7,9 @@ RTSP/TCP, on CLIENT_CORES.
 
 stalled: STALLED clients play and never read again; one more client reads
 beside them. Prints the server's resident memory grown over the window
-(and the most it grew), and the frames the reading client got in a window
-that opens WARMUP seconds after it plays, against the window's frames.
+(halfway through, and the most it grew), and the frames the reading
+client got in a window that opens WARMUP seconds after it plays, against
+the window's frames.
 
 dropped: ROUNDS rounds of SESSIONS clients each play, get a frame and reset
 their connection (no TEARDOWN). After twenty such sessions first, so that
@@ -95,6 +96,7 @@ def stalled(server, options):
     window_close = window_open + options.window
     frames = 0
     most = before
+    halfway = None
     next_sample = start
     while True:
         now = time.monotonic()
@@ -103,15 +105,17 @@ def stalled(server, options):
         if now >= next_sample:
             most = max(most, server.counts()[2])
             next_sample = now + 0.5
+        if halfway is None and now >= start + (window_close - start) / 2:
+            halfway = server.counts()[2]
         channel, data = reader.packet()
         if channel == 0 and data[1] & 0x80 and now >= window_open:
             frames += 1
     after = server.counts()[2]
     expected = int(options.window * 25)
-    print("stalled: %d clients that never read; resident memory grown %.1f MB over %.0f s (at most %.1f MB); "
-          "the reading client got %d of %d frames (%.1f %%)" % (
-              options.stalled, after - before, time.monotonic() - start, most - before, frames, expected,
-              100.0 * frames / expected))
+    print("stalled: %d clients that never read; resident memory grown %.1f MB over %.0f s (%.1f MB halfway, "
+          "at most %.1f MB); the reading client got %d of %d frames (%.1f %%)" % (
+              options.stalled, after - before, time.monotonic() - start, halfway - before, most - before, frames,
+              expected, 100.0 * frames / expected))
     for client in clients + [reader]:
         client.close(reset=True)
 
