@@ -33,6 +33,8 @@ import tempfile
 import threading
 import time
 
+# The imports below leave no bytecode beside the sources.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "serve"))
