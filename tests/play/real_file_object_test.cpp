@@ -282,7 +282,7 @@ TEST(RealFileObject, AReadPastABlocksEndStartsTheNextBlock) {
         SCOPED_TRACE(wayName(Reading::Ahead, delivery));
         Rig rig(file.path(), Reading::Ahead, delivery);
         ASSERT_TRUE(rig.open());
-        constexpr rma::UINT32 kRead = 200000;  // every third one crosses
+        constexpr auto kRead = static_cast<rma::UINT32>(kBlock * 3 / 8);  // every third one crosses
         const rma::UINT32 reads[] = {kRead, kRead, kRead, kRead, kRead, kRead, 10, kBlock + 1000, kRead};
         std::uint64_t at = 0;
         for (std::size_t i = 0; i < std::size(reads); ++i) {
@@ -309,7 +309,7 @@ TEST(RealFileObject, AReadPastABlocksEndStartsTheNextBlock) {
 // bytes run out; ahead, the block read before the cut is still delivered.
 TEST(RealFileObject, FileCutShortWhileReadingEndsWithAFailedRead) {
     const std::size_t size = 4 * kBlock;
-    const std::size_t cut = 300 * 1024 + 200;
+    const std::size_t cut = kBlock * 3 / 5 + 200;  // inside the first block
     for (Reading reading : kReadings) {
         for (Delivery delivery : kDeliveries) {
             SCOPED_TRACE(wayName(reading, delivery));
@@ -402,7 +402,7 @@ TEST(RealFileObject, RecordingCutShortWhilePlayingEndsWithTheModulesReport) {
     auto loaded = player::LoadedModule::load(ZEVR_TEST_MODULE);
     ASSERT_TRUE(loaded.ok) << loaded.error;
     writer::RecordingPlan plan;
-    plan.frames = writer::makeFrames(700, 3001, 25);  // about 2 MiB, four blocks
+    plan.frames = writer::makeFrames(700, 3001, 25);  // about 2 MiB, several blocks
     const std::vector<std::uint8_t> recording = writer::buildRecording(plan);
     for (Reading reading : kReadings) {
         for (Delivery delivery : kDeliveries) {

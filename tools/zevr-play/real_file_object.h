@@ -45,9 +45,11 @@ namespace zevr::player {
 inline constexpr rma::PN_RESULT kReadFailed = 0x80004005u;
 
 // Large enough that a block's system call costs little beside its bytes,
-// small enough that the few blocks alive at a time stay a small part of
-// the memory.
-inline constexpr std::size_t kReadAheadBlock = 512 * 1024;
+// small enough that the two blocks alive while one is read stay within a
+// core's second-level cache beside the fragments, and that a frame of a
+// few hundred KB, read straight into a buffer of its own, is reread into
+// the same warm buffer.
+inline constexpr std::size_t kReadAheadBlock = 256 * 1024;
 
 class RealFileObject final : public RefCounted<rma::IRMAFileObject, rma::IID_IUnknown> {
 public:
