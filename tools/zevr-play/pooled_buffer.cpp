@@ -7,9 +7,11 @@
 
 namespace zevr::player {
 
+// Nothing is needed after lastReleased, so nothing is saved around it.
 rma::UINT32 PooledBuffer::Release() {
     if (dropReference()) {
         lastReleased();
+        return 0;
     }
     return references();
 }
@@ -23,26 +25,29 @@ void PooledBuffer::lastReleased() noexcept {
     }
 }
 
+// Growing is the last step, so that the size within the storage, as for
+// every fragment, is set without saving anything.
 rma::PN_RESULT PooledBuffer::SetSize(rma::UINT32 length) {
-    if (length > capacity_ && !grow(length)) {
-        return rma::PNR_OUTOFMEMORY;
+    if (length > capacity_) {
+        return grow(length);
     }
     size_ = length;
     return rma::PNR_OK;
 }
 
 // Not zeroed: the caller writes every byte it asked for.
-bool PooledBuffer::grow(rma::UINT32 length) noexcept {
+rma::PN_RESULT PooledBuffer::grow(rma::UINT32 length) noexcept {
     std::unique_ptr<rma::UINT8[]> grown(new (std::nothrow) rma::UINT8[length]);
     if (!grown) {
-        return false;
+        return rma::PNR_OUTOFMEMORY;
     }
     if (size_ > 0) {
         std::memcpy(grown.get(), storage_.get(), size_);
     }
     storage_ = std::move(grown);
     capacity_ = length;
-    return true;
+    size_ = length;
+    return rma::PNR_OK;
 }
 
 rma::PN_RESULT PooledBuffer::Set(const rma::UINT8* data, rma::UINT32 length) {

@@ -39,9 +39,10 @@ public:
 private:
     friend class PooledPacket;  // holds its own pair's buffer without virtual calls
 
-    // Storage of exactly `length` bytes, keeping the bytes held; false when
-    // the memory cannot be had.
-    [[gnu::noinline]] bool grow(rma::UINT32 length) noexcept;
+    // SetSize past the capacity: storage of exactly `length` bytes, keeping
+    // the bytes held; PNR_OUTOFMEMORY, with nothing changed, when the memory
+    // cannot be had.
+    [[gnu::noinline]] rma::PN_RESULT grow(rma::UINT32 length) noexcept;
     void lastReleased() noexcept override;
 
     ObjectPool<PooledBuffer>* pool_ = nullptr;  // a read buffer's

@@ -35,9 +35,11 @@ public:
 
     rma::UINT32 RMA_STDCALL AddRef() override { return ++count_; }
 
+    // Nothing is needed after lastReleased, so nothing is saved around it.
     rma::UINT32 RMA_STDCALL Release() override {
         if (dropReference()) {
             lastReleased();
+            return 0;
         }
         return count_;
     }
