@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "decoders/byte_order.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -28,8 +30,7 @@ std::variant<DecoderChoice, std::string> decoderForFourCC(const std::array<std::
     const Code code = compression == Code{'D', 'I', 'B', ' '} || compression == Code{'R', 'G', 'B', ' '}
                           ? Code{}
                           : compression;
-    const unsigned tag = static_cast<unsigned>(code[0]) | static_cast<unsigned>(code[1]) << 8 |
-                         static_cast<unsigned>(code[2]) << 16 | static_cast<unsigned>(code[3]) << 24;
+    const unsigned tag = readU32(code, 0).value();
     const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
     const AVCodecID id = av_codec_get_id(tables, tag);
     if (id == AV_CODEC_ID_NONE) {

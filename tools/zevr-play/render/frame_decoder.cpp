@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoders/byte_order.h"
 #include "libav_log.h"
 
 extern "C" {
@@ -21,8 +22,9 @@ std::string errorText(int code) {
     return text;
 }
 
-std::uint32_t word(const std::uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+// A little-endian word of four bytes that are there.
+std::uint32_t word(std::span<const std::uint8_t> bytes) {
+    return readU32(bytes, 0).value();
 }
 
 // The mark behind the codec's bytes by which the rawvideo decoder knows
@@ -121,7 +123,7 @@ std::variant<std::unique_ptr<FrameDecoder>, std::string> FrameDecoder::open(int 
         code == std::array<std::uint8_t, 4>{'R', 'G', 'B', ' '}) {
         code = {};
     }
-    context->codec_tag = word(code.data());
+    context->codec_tag = word(code);
     context->width = format.width;
     // Widened first: -INT32_MIN does not fit 32 bits.
     context->height = static_cast<int>(std::min<std::int64_t>(
@@ -137,7 +139,7 @@ std::variant<std::unique_ptr<FrameDecoder>, std::string> FrameDecoder::open(int 
         const std::uint8_t* colours = extra.data() + extra.size() - count * 4;
         codecs->palette.assign(AVPALETTE_COUNT, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            codecs->palette[i] = 0xFF000000u | word(colours + 4 * i);
+            codecs->palette[i] = 0xFF000000u | word({colours + 4 * i, 4});
         }
         codecs->paletteDue = true;
     }

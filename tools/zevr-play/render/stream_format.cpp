@@ -2,17 +2,16 @@
 
 #include <cstring>
 
+#include "decoders/byte_order.h"
+
 namespace zevr::render {
 
 namespace {
 
+// Every read below lies within the region: the list's and chunks' ends are
+// checked against it first.
 std::uint32_t word(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-bool isCode(std::span<const std::uint8_t> bytes, std::size_t at, const char* code) {
-    return std::memcmp(bytes.data() + at, code, 4) == 0;
+    return readU32(bytes, at).value();
 }
 
 }  // namespace
@@ -23,8 +22,8 @@ std::optional<StreamFormat> readStreamFormat(std::span<const std::uint8_t> heade
     constexpr std::size_t kListHeader = 12;
     constexpr std::size_t kChunkHeader = 8;
     constexpr std::size_t kBitmapInfoSize = 40;
-    if (region.size() < kStreamListOffset + kListHeader || !isCode(region, kStreamListOffset, "LIST") ||
-        !isCode(region, kStreamListOffset + 8, "strl")) {
+    if (region.size() < kStreamListOffset + kListHeader || !hasFourCC(region, kStreamListOffset, "LIST") ||
+        !hasFourCC(region, kStreamListOffset + 8, "strl")) {
         return std::nullopt;
     }
     // The list's chunks, as far as both the list and the region reach.
@@ -34,7 +33,7 @@ std::optional<StreamFormat> readStreamFormat(std::span<const std::uint8_t> heade
     while (at + kChunkHeader <= listEnd) {
         const std::uint64_t size = word(region, at + 4);
         const std::uint64_t body = at + kChunkHeader;
-        if (isCode(region, at, "strf")) {
+        if (hasFourCC(region, at, "strf")) {
             if (size < kBitmapInfoSize || body + size > listEnd) {
                 return std::nullopt;
             }
@@ -42,7 +41,7 @@ std::optional<StreamFormat> readStreamFormat(std::span<const std::uint8_t> heade
             std::memcpy(format.compression.data(), region.data() + body + 16, 4);
             format.width = static_cast<std::int32_t>(word(region, body + 4));
             format.height = static_cast<std::int32_t>(word(region, body + 8));
-            format.bitCount = static_cast<std::uint16_t>(region[body + 14] | region[body + 15] << 8);
+            format.bitCount = readU16(region, body + 14).value();
             format.extraData.assign(region.begin() + static_cast<std::ptrdiff_t>(body + kBitmapInfoSize),
                                     region.begin() + static_cast<std::ptrdiff_t>(body + size));
             return format;

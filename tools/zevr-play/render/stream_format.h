@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "decoders/layout.h"
+
 namespace zevr::render {
 
 struct StreamFormat {
@@ -20,8 +22,8 @@ struct StreamFormat {
 };
 
 // Where the header region holds the "strl" list.
-inline constexpr std::size_t kStreamListOffset = 88;
-inline constexpr std::size_t kHeaderRegionSize = 2048;
+inline constexpr std::size_t kStreamListOffset = layout::kStreamHeaderOffset;
+inline constexpr std::size_t kHeaderRegionSize = layout::kFirstFrameOffset;
 
 // The format from the first bytes of a recording (up to the header region's
 // 2048); empty when they hold no "strl" list with a "strf" chunk of at
