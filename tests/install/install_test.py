@@ -292,10 +292,17 @@ def case_debian_package_in_a_bare_root(c):
         provider, _, names = line.partition(" ")
         if provider in installs:
             provided.update(n.strip().split(" ")[0] for n in names.split(",") if n.strip())
+    # usrmerge converts a split /usr into a merged one. apt plans it, as the
+    # first choice of "usrmerge | usr-is-merged", for a system that has
+    # nothing; a merged system (this one, and the root built here) has the
+    # other choice instead, whose files stand in for it.
+    stand_ins = {"usrmerge": "usr-is-merged"}
     for package in sorted(installs - {"zevr"}):
         listed = run(["dpkg", "-L", "%s:%s" % (package, arch)], expect=None)
         if listed.returncode != 0:
             listed = run(["dpkg", "-L", package], expect=None)
+        if listed.returncode != 0 and package in stand_ins:
+            listed = run(["dpkg", "-L", stand_ins[package]], expect=None)
         if listed.returncode != 0:
             if package in provided:
                 continue
