@@ -27,8 +27,9 @@ fi
 cmake --workflow --preset release
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer, then each libFuzzer target for
-# a bounded time from its corpus (the fuzz build replays the kept inputs too).
+# the concurrency tests under ThreadSanitizer, then the fuzz build: the kept
+# inputs and corpora replayed, and each libFuzzer target for a fixed number of
+# runs from a fixed seed, so that every machine gets the same answer.
 cmake --workflow --preset asan
 cmake --workflow --preset tsan
 cmake --workflow --preset fuzz
