@@ -16,6 +16,8 @@ file
 gstreamer1.0-tools
 gstreamer1.0-plugins-base
 gstreamer1.0-plugins-good
+python3-gi
+gir1.2-gstreamer-1.0
 libgstrtspserver-1.0-dev
 libjpeg-dev
 mencoder

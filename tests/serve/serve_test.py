@@ -155,7 +155,7 @@ GST_LOG = dict(os.environ, GST_DEBUG="rtspsrc:4,rtpjitterbuffer:4,rtpsession:3",
 
 # rtspsrc's own shutdown after the end of a stream races the server: the
 # server closes the connection once it has answered TEARDOWN, and rtspsrc,
-# still sending its PAUSE, reports that as an error and gst-launch exits 1.
+# still sending its PAUSE, reports that as an error and the run exits 1.
 # GStreamer's own RTSP server meets the same (5 of 12 runs here). That one
 # error, and no other, is taken as the end of the session; the pictures
 # received are checked in full either way, so a session cut short still
@@ -163,7 +163,14 @@ GST_LOG = dict(os.environ, GST_DEBUG="rtspsrc:4,rtpjitterbuffer:4,rtpsession:3",
 SHUTDOWN_RACE = "Could not send message. (Received end-of-file)"
 
 
-def run_rtspsrc(args):
+# The pipelines run by rtspsrc_run.py, which keeps rtspsrc's jitterbuffer
+# from ending the stream on a timer; GStreamer's Python bindings come with
+# the system's Python.
+RTSPSRC_RUN = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "rtspsrc_run.py")]
+
+
+def run_rtspsrc(pipeline):
+    args = RTSPSRC_RUN + pipeline
     try:
         done = subprocess.run(args, capture_output=True, timeout=30, env=GST_LOG)
     except subprocess.TimeoutExpired as e:
@@ -188,14 +195,14 @@ def case_gstreamer_rtspsrc(serve, mux, work):
         # JPEG: every depayloaded picture, decoded by ffmpeg, is the file's.
         pictures = os.path.join(work, "pictures")
         os.makedirs(pictures)
-        run_rtspsrc(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("mj.zevr"), "protocols=tcp", "!",
+        run_rtspsrc(["rtspsrc", "location=" + server.url("mj.zevr"), "protocols=tcp", "!",
                      "rtpjpegdepay", "!", "multifilesink", "location=" + os.path.join(pictures, "%03d.jpg")])
         names = sorted(os.listdir(pictures))
         got = [frame_md5s(os.path.join(pictures, name))[0] for name in names]
         assert got == frame_md5s(mj), "%d pictures through rtspsrc differ" % len(got)
         # H.264: the depayloaded stream decodes to the file's pictures.
         stream = os.path.join(work, "h4.h264")
-        run_rtspsrc(["gst-launch-1.0", "-q", "rtspsrc", "location=" + server.url("h4.zevr"), "protocols=tcp", "!",
+        run_rtspsrc(["rtspsrc", "location=" + server.url("h4.zevr"), "protocols=tcp", "!",
                      "rtph264depay", "!", "video/x-h264,stream-format=byte-stream", "!", "filesink",
                      "location=" + stream])
         assert frame_md5s(stream) == frame_md5s(h4)
