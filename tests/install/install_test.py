@@ -113,16 +113,30 @@ class Case:
             check(a.read() == b.read(), "%s wrote another recording than the build tree's zevr-mux" % mux)
         run([play, "--quiet", out])
 
+    def package_path(self):
+        arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
+        return os.path.join(self.o.build, "packages", "zevr_%s_%s.deb" % (self.o.version, arch))
+
     def build_package(self):
         """cpack writes zevr_<version>_<arch>.deb into the build's packages folder."""
-        arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
-        deb = os.path.join(self.o.build, "packages", "zevr_%s_%s.deb" % (self.o.version, arch))
+        deb = self.package_path()
         if os.path.exists(deb):
             os.remove(deb)
         run([self.o.cpack, "--config", os.path.join(self.o.build, "CPackConfig.cmake"), "-G", "DEB"],
             cwd=self.o.build)
         check(os.path.isfile(deb), "cpack wrote no " + deb)
         return deb
+
+    def built_package(self):
+        """The .deb that the package case made, which the other cases only read."""
+        deb = self.package_path()
+        check(os.path.isfile(deb), "no %s: the install.package case makes it first" % deb)
+        return deb
+
+
+def case_package(c):
+    """Makes the .deb once, for the cases that check it."""
+    c.build_package()
 
 
 def case_moved_prefix(c):
@@ -197,7 +211,7 @@ def needed_packages(root):
 
 
 def case_debian_package(c):
-    deb = c.build_package()
+    deb = c.built_package()
     fields = package_fields(deb)
 
     def field(name):
@@ -261,7 +275,7 @@ def apt_plan(c, deb):
 
 
 def case_debian_package_on_a_fresh_system(c):
-    deb = c.build_package()
+    deb = c.built_package()
     installs, plan = apt_plan(c, deb)
     depends = {d.split()[0] for d in field_value(package_fields(deb), "Depends").split(", ")}
     for package in depends:
@@ -276,7 +290,7 @@ def case_debian_package_in_a_bare_root(c):
     through chroot, must play and convert."""
     if os.geteuid() != 0:
         skip("chroot needs root")
-    deb = c.build_package()
+    deb = c.built_package()
     installs, _ = apt_plan(c, deb)
     arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
     root = c.path("root")
@@ -359,7 +373,7 @@ def case_debian_package_installed_and_removed(c):
     state = run(["dpkg-query", "-W", "-f=${db:Status-Status}", "zevr"], expect=None).stdout.decode()
     if state not in ("", "not-installed"):
         skip("zevr is already installed here (%s); this test leaves it alone" % state)
-    deb = c.build_package()
+    deb = c.built_package()
     files = ["/" + name for name in packaged_files(deb)]
     present = [name for name in files if os.path.lexists(name)]
     if present:
