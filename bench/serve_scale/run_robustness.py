@@ -123,15 +123,7 @@ def stalled(server, options):
 
 
 def drop_round(server, count):
-    clients = []
-    for _ in range(count):
-        client = rtsp_client.RtspClient(server.port, "/bench.zevr", timeout=60)
-        assert client.setup_and_play()[0] == 200
-        clients.append(client)
-    for client in clients:
-        client.frames(limit=1)
-    for client in clients:
-        client.close(reset=True)
+    rtsp_client.play_and_reset(server.port, "/bench.zevr", count, timeout=60)
 
 
 def wait_logged(server, total, limit):

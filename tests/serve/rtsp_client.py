@@ -126,6 +126,20 @@ class RtspClient:
         self.sock.close()
 
 
+def play_and_reset(port, path, count, timeout=10.0):
+    """Opens `count` sessions, lets each receive its first frame, then resets
+    every connection without a TEARDOWN, as clients that vanish do."""
+    clients = []
+    for _ in range(count):
+        client = RtspClient(port, path, timeout=timeout)
+        assert client.setup_and_play()[0] == 200
+        clients.append(client)
+    for client in clients:
+        client.frames(limit=1)
+    for client in clients:
+        client.close(reset=True)
+
+
 def rtp_payload(packet):
     count = packet[0] & 0x0F
     start = 12 + 4 * count

@@ -393,15 +393,7 @@ def case_dropped_by_the_hundred(serve, mux, work):
     server = Server(serve, os.path.join(work, "rec"))
     try:
         def drop(count):
-            clients = []
-            for _ in range(count):
-                client = rtsp_client.RtspClient(server.port, "/mj.zevr")
-                assert client.setup_and_play()[0] == 200
-                clients.append(client)
-            for client in clients:
-                client.frames(limit=1)
-            for client in clients:
-                client.close(reset=True)
+            rtsp_client.play_and_reset(server.port, "/mj.zevr", count)
 
         # Twenty first, so that what GStreamer makes once, and the memory
         # arenas of the C library that its threads take, are there before
