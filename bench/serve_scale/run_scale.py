@@ -13,6 +13,10 @@ grown since before the clients came, per client) and threads per client.
     run_scale.py --build build/bench [--clients 100,500,1000] [--runs 1]
                  [--servers pipeline-server,zevr-serve]
                  [--server-cores 0-3] [--client-cores 4-7] [--window 20] [--warmup 2]
+                 [--server-env NAME=VALUE ...]
+
+--server-env sets a variable for the server alone (LD_PRELOAD of another
+allocator, G_SLICE), to try a change without a rebuild.
 """
 import argparse
 import os
@@ -56,12 +60,14 @@ def make_recording(build, work):
     return avi, folder
 
 
-def start_server(kind, build, avi, folder, cores):
+def start_server(kind, build, avi, folder, cores, server_env):
     if kind == "zevr-serve":
         command = [os.path.join(build, "bin", "zevr-serve"), "--port", "0", folder]
     else:
         command = [os.path.join(build, "bin", "pipeline-server"), avi]
-    proc = subprocess.Popen(["taskset", "-c", cores] + command, stdout=subprocess.PIPE, text=True)
+    env = dict(os.environ)
+    env.update(item.split("=", 1) for item in server_env)
+    proc = subprocess.Popen(["taskset", "-c", cores] + command, stdout=subprocess.PIPE, text=True, env=env)
     first = proc.stdout.readline()
     port = int(first.split(":")[2].split("/")[0]) if kind == "zevr-serve" else int(first.split()[1])
     path = "/bench.zevr" if kind == "zevr-serve" else "/stream"
@@ -69,7 +75,8 @@ def start_server(kind, build, avi, folder, cores):
 
 
 def one_run(kind, clients, options, avi, folder):
-    proc, port, path = start_server(kind, options.build, avi, folder, options.server_cores)
+    proc, port, path = start_server(kind, options.build, avi, folder, options.server_cores,
+                                     options.server_env)
     try:
         time.sleep(0.5)
         rss_before = resident_bytes(proc.pid)
@@ -104,6 +111,8 @@ def one_run(kind, clients, options, avi, folder):
             "min_frames": int(values["min_frames"]),
             "expected": int(float(values["expected_frames"])),
             "max_drift_s": float(values["max_drift_s"]),
+            "not_playing": int(values["not_playing"]) + int(values["failed"]),
+            "setup_s": float(values["setup_s"]),
         }
     finally:
         proc.terminate()
@@ -125,19 +134,21 @@ def main():
     parser.add_argument("--client-cores", default="4-7")
     parser.add_argument("--window", type=float, default=20)
     parser.add_argument("--warmup", type=float, default=2)
+    parser.add_argument("--server-env", action="append", default=[], metavar="NAME=VALUE")
     options = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
         avi, folder = make_recording(options.build, work)
         print("| server | clients | at real time | server CPU (cores) | MB per client | threads per client "
-              "| fewest frames (of) | most drift (s) |")
-        print("|---|---|---|---|---|---|---|---|")
+              "| fewest frames (of) | most drift (s) | not playing | all playing after (s) |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for clients in [int(n) for n in options.clients.split(",")]:
             for _ in range(options.runs):
                 for kind in options.servers.split(","):
                     r = one_run(kind, clients, options, avi, folder)
-                    print("| %s | %d | %d | %.2f | %.2f | %.2f | %d (%d) | %.2f |" % (
+                    print("| %s | %d | %d | %.2f | %.2f | %.2f | %d (%d) | %.2f | %d | %.1f |" % (
                         r["server"], r["clients"], r["at_real_time"], r["cpu_cores"], r["mb_per_client"],
-                        r["threads_per_client"], r["min_frames"], r["expected"], r["max_drift_s"]))
+                        r["threads_per_client"], r["min_frames"], r["expected"], r["max_drift_s"],
+                        r["not_playing"], r["setup_s"]))
                     sys.stdout.flush()
 
 
