@@ -462,6 +462,47 @@ def udp_port_pair():
         rtcp.close()
 
 
+def case_packet_sizes(serve, mux, work):
+    # Frames of some 20 KB: over TCP they go in packets of up to 8,192
+    # bytes, which ffmpeg reads to the file's own pictures; over UDP in
+    # packets that fit a network's MTU.
+    path = make(mux, work, "big", MJPEG + ["-q:v", "3"], seconds=1, size="640x480")
+    server = Server(serve, os.path.join(work, "rec"))
+    rtp, rtcp = udp_port_pair()
+    try:
+        assert frame_md5s(server.url("big.zevr"), ["-rtsp_transport", "tcp"]) == frame_md5s(path)
+        client = rtsp_client.RtspClient(server.port, "/big.zevr")
+        assert client.setup_and_play()[0] == 200
+        frames, bye = client.frames()
+        assert bye and len(frames) == 25, (bye, len(frames))
+        client.request("TEARDOWN", client.base + "/")
+        client.close()
+        # The first frame was made into packets when the media was prepared,
+        # before the client said how it takes them.
+        sizes = [len(payload) for _, payloads in frames[1:] for payload in payloads[:-1]]
+        assert sizes and all(1400 < size <= 8192 for size in sizes), sorted(set(sizes))
+
+        udp = rtsp_client.RtspClient(server.port, "/big.zevr")
+        status, _, sdp = udp.request("DESCRIBE", headers={"Accept": "application/sdp"})
+        assert status == 200
+        control = re.search(r"a=control:(\S+)", sdp.split("m=video")[1]).group(1)
+        track = control if control.startswith("rtsp://") else udp.base + "/" + control
+        port = rtp.getsockname()[1]
+        assert udp.request("SETUP", track, {"Transport": "RTP/AVP;unicast;client_port=%d-%d" % (port, port + 1)})[0] == 200
+        assert udp.request("PLAY", udp.base + "/")[0] == 200
+        rtp.settimeout(10)
+        packets = [rtp.recv(65536) for _ in range(40)]
+        assert all(12 < len(packet) <= 1400 for packet in packets), sorted(set(len(p) for p in packets))
+        assert sum(packet[1] >> 7 for packet in packets) < 40 // 2
+        udp.request("TEARDOWN", udp.base + "/")
+        udp.close()
+        check_released(server.sessions(3))
+    finally:
+        rtp.close()
+        rtcp.close()
+        server.stop()
+
+
 def case_session_timeout(serve, mux, work):
     make(mux, work, "mj", MJPEG, seconds=20)
     server = Server(serve, os.path.join(work, "rec"), ["--session-timeout", "1"])

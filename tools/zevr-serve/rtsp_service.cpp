@@ -86,6 +86,12 @@ namespace {
 constexpr const char* kClientKey = "zevr-serve-client";
 constexpr std::size_t kMaxMounts = 4096;
 constexpr unsigned kMediaThreads = 4;
+// The RTP packet size for a client over TCP. Interleaved packets need not
+// fit a network's MTU: larger ones mean fewer packets to count, lock, send
+// and free for every frame (a 20 KB JPEG frame in 3 packets, not 15).
+// 8,192 bytes is what ffmpeg's RTP reader takes in one packet. UDP clients
+// keep GStreamer's 1,400.
+constexpr guint kInterleavedMtu = 8192;
 
 ClientState* clientState(GstRTSPClient* client) {
     return static_cast<ClientState*>(g_object_get_data(G_OBJECT(client), kClientKey));
@@ -164,9 +170,26 @@ std::optional<std::uint32_t> durationFor(ClientState& own, const std::string& ur
     return std::nullopt;
 }
 
+// Streams that go to a client over its TCP connection send larger packets.
+void widenInterleavedPackets(GstRTSPSessionMedia* media) {
+    GPtrArray* transports = media != nullptr ? gst_rtsp_session_media_get_transports(media) : nullptr;
+    if (transports == nullptr) {
+        return;
+    }
+    for (guint i = 0; i < transports->len; ++i) {
+        auto* transport = static_cast<GstRTSPStreamTransport*>(g_ptr_array_index(transports, i));
+        const GstRTSPTransport* spec = gst_rtsp_stream_transport_get_transport(transport);
+        if (spec != nullptr && spec->lower_transport == GST_RTSP_LOWER_TRANS_TCP) {
+            gst_rtsp_stream_set_mtu(gst_rtsp_stream_transport_get_stream(transport), kInterleavedMtu);
+        }
+    }
+    g_ptr_array_unref(transports);
+}
+
 // A Range that starts at or past the end of the recording is refused
 // before the media seeks.
 GstRTSPStatusCode prePlay(GstRTSPClient* client, GstRTSPContext* context, gpointer) {
+    widenInterleavedPackets(context->sessmedia);
     ClientState* own = clientState(client);
     gchar* header = nullptr;
     if (own == nullptr || context->uri == nullptr ||
