@@ -88,9 +88,11 @@ public:
     rma::PN_RESULT RMA_STDCALL SeekDone(rma::PN_RESULT status) override { return keep(status, nullptr); }
 
     std::vector<Completion> completions;
-    // The buffer of the last Read, held as the module holds a frame: until
-    // the next one comes.
+    // The buffer of the last Read, held until the next one comes, or, with
+    // holdLast false, given back at once, as the module gives back a frame
+    // once its last fragment has gone.
     rma::RefPtr<rma::IRMABuffer> held;
+    bool holdLast = true;
     std::vector<const rma::UINT8*> dataAddresses;
     std::vector<bool> viewsBlock;  // by Read that brought a buffer
 
@@ -103,7 +105,7 @@ private:
             dataAddresses.push_back(data);
             const auto* slice = dynamic_cast<player::BlockSlice*>(buffer);
             viewsBlock.push_back(slice != nullptr && slice->viewsBlock());
-            held = rma::RefPtr<rma::IRMABuffer>::retain(buffer);
+            held = holdLast ? rma::RefPtr<rma::IRMABuffer>::retain(buffer) : rma::RefPtr<rma::IRMABuffer>{};
         }
         completions.push_back(std::move(completion));
         return rma::PNR_OK;
@@ -299,6 +301,44 @@ TEST(RealFileObject, AReadPastABlocksEndStartsTheNextBlock) {
             EXPECT_EQ(rig.recorder().viewsBlock.back(), reads[i] < kBlock) << "read " << i;
         }
         EXPECT_LE(rig.factory().blocks().created, 3u);
+    }
+}
+
+// A view given back before the next read serves that read too, in place of
+// another one; a view still held is left alone, and keeps its bytes.
+TEST(RealFileObject, AViewGivenBackServesTheNextReadAndOneStillHeldKeepsItsBytes) {
+    const TempFile file("views", 2 * kBlock);
+    for (Delivery delivery : kDeliveries) {
+        SCOPED_TRACE(wayName(Reading::Ahead, delivery));
+        Rig rig(file.path(), Reading::Ahead, delivery);
+        ASSERT_TRUE(rig.open());
+        rig.recorder().holdLast = false;
+        constexpr rma::UINT32 kRead = 1000;
+        constexpr std::size_t kGivenBack = 50;
+        for (std::size_t i = 0; i < kGivenBack; ++i) {
+            rig.run(Read{kRead});
+            const Recorder::Completion& got = rig.recorder().completions.back();
+            ASSERT_EQ(got.status, rma::PNR_OK);
+            ASSERT_TRUE(got.bytes.has_value());
+            ASSERT_EQ(got.bytes->size(), kRead);
+            for (std::size_t b = 0; b < kRead; ++b) {
+                ASSERT_EQ((*got.bytes)[b], fileByte(i * kRead + b)) << "byte " << b << " of read " << i;
+            }
+            EXPECT_TRUE(rig.recorder().viewsBlock.back());
+        }
+        EXPECT_EQ(rig.factory().buffers().created, 1u);
+
+        rig.recorder().holdLast = true;
+        rig.run(Read{kRead});
+        const auto first = rma::RefPtr<rma::IRMABuffer>::retain(rig.recorder().held.get());
+        ASSERT_TRUE(first);
+        rig.run(Read{kRead});
+        rig.run(Read{kRead});
+        EXPECT_GE(rig.factory().buffers().created, 2u);
+        ASSERT_EQ(first->GetSize(), kRead);
+        for (std::size_t b = 0; b < kRead; ++b) {
+            ASSERT_EQ(first->GetBuffer()[b], fileByte(kGivenBack * kRead + b)) << "byte " << b;
+        }
     }
 }
 

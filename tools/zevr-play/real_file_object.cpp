@@ -101,6 +101,7 @@ RealFileObject::Completion RealFileObject::readAhead(rma::UINT32 wanted) {
     // byte is copied from one buffer into another; the block's bytes past
     // the position are read again.
     const std::uint64_t start = position_;
+    view_.reset();  // so that the old block, if nobody holds it, can be read into again
     rma::RefPtr<ReadBlock> old = std::move(block_);
     // The file's own position is the old block's end.
     repositionDue_ = repositionDue_ || (old && old->end() != position_);
@@ -144,12 +145,16 @@ RealFileObject::Completion RealFileObject::readAfresh(rma::UINT32 wanted) {
 
 RealFileObject::Completion RealFileObject::slice(rma::UINT32 length) {
     const std::size_t offset = static_cast<std::size_t>(position_ - block_->start());
-    rma::RefPtr<BlockSlice> view = buffers_.slice(*block_.get(), offset, length);
-    if (!view) {
-        return failed(rma::PNR_OUTOFMEMORY);
+    if (view_ && view_->references() == 1 && view_->viewsBlock()) {
+        view_->view(*block_.get(), offset, length);
+    } else {
+        view_ = buffers_.slice(*block_.get(), offset, length);
+        if (!view_) {
+            return failed(rma::PNR_OUTOFMEMORY);
+        }
     }
     position_ += length;
-    return delivered(view.detach());
+    return {Op::Read, rma::PNR_OK, rma::RefPtr<rma::IRMABuffer>::retain(view_.get())};
 }
 
 rma::PN_RESULT RealFileObject::leaveBlock() {
@@ -187,9 +192,9 @@ rma::PN_RESULT RealFileObject::loadBlock() {
     return rma::PNR_OK;
 }
 
-void RealFileObject::complete(Completion completion) {
+void RealFileObject::complete(Completion&& completion) {
     if (delivery_ == Delivery::Immediate && depth_ < kMaxNesting) {
-        deliver(std::move(completion));
+        deliver(completion);
         return;
     }
     queue_.push(std::move(completion));
@@ -199,11 +204,12 @@ void RealFileObject::complete(Completion completion) {
 void RealFileObject::deliverQueued(void* self) noexcept {
     auto* file = static_cast<RealFileObject*>(self);
     if (!file->queue_.empty()) {
-        file->deliver(file->queue_.pop());
+        Completion completion = file->queue_.pop();
+        file->deliver(completion);
     }
 }
 
-void RealFileObject::deliver(Completion completion) noexcept {
+void RealFileObject::deliver(const Completion& completion) noexcept {
     // Our own reference: Close inside the completion drops response_.
     const auto response = rma::RefPtr<rma::IRMAFileResponse>::retain(response_.get());
     if (!response) {

@@ -100,14 +100,17 @@ private:
     // Gives the block up with the file's own position back at the position:
     // PNR_OK, or the failure.
     rma::PN_RESULT leaveBlock();
-    void dropBlock() noexcept { block_.reset(); }
+    void dropBlock() noexcept {
+        view_.reset();
+        block_.reset();
+    }
     static Completion failed(rma::PN_RESULT status) { return {Op::Read, status, {}}; }
     static Completion delivered(rma::IRMABuffer* buffer) {
         return {Op::Read, rma::PNR_OK, rma::RefPtr<rma::IRMABuffer>::adopt(buffer)};
     }
 
-    void complete(Completion completion);
-    void deliver(Completion completion) noexcept;
+    void complete(Completion&& completion);
+    void deliver(const Completion& completion) noexcept;
     static void deliverQueued(void* self) noexcept;
 
     NativeFile& file_;
@@ -118,6 +121,10 @@ private:
     // The block being read from, when reading ahead; the file's own position
     // is then its end, and otherwise position_.
     rma::RefPtr<ReadBlock> block_;
+    // The view handed out by the last read from a block, kept so that the
+    // next such read, once nobody else holds it, reuses it in place of a
+    // pooled one.
+    rma::RefPtr<BlockSlice> view_;
     rma::RefPtr<rma::IRMAFileResponse> response_;
     RingQueue<Completion> queue_;
     std::uint64_t position_ = 0;
