@@ -4,9 +4,7 @@ namespace zevr::player {
 
 std::size_t EventLoop::run(std::size_t limit) {
     std::size_t ran = 0;
-    while (ran < limit && !tasks_.empty()) {
-        Task task = tasks_.pop();
-        task.handler(task.target);
+    while (ran < limit && runOne()) {
         ++ran;
     }
     return ran;

@@ -198,7 +198,7 @@ void Player::runLoop() {
         if (requestDue_) {
             requestDue_ = false;
             step(this);
-        } else if (loop_.run(1) == 0) {
+        } else if (!loop_.runOne()) {
             break;
         }
         if (fileObject_.operations() - operationsAtAnswer_ > maxOperations) {

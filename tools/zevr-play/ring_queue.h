@@ -39,8 +39,9 @@ public:
     }
 
 private:
-    // The size stays a power of two, so that wrapping is a mask.
-    void grow() {
+    // The size stays a power of two, so that wrapping is a mask. Out of
+    // line: it runs only while the queue is still growing.
+    [[gnu::noinline]] void grow() {
         std::vector<T> bigger(slots_.empty() ? 8 : slots_.size() * 2);
         for (std::size_t i = 0; i < count_; ++i) {
             bigger[i] = std::move(slots_[(head_ + i) & (slots_.size() - 1)]);
