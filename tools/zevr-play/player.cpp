@@ -406,10 +406,11 @@ void Player::seekDone(rma::PN_RESULT status) {
     schedule(Request::Seek);
 }
 
-// The packets within a frame, as --quiet plays them, are taken here, with
-// no call, so nothing to save and restore. Every other goes to
-// anyPacketReady, which makes the same steps for them.
-inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) noexcept {
+// The packets of a frame while nothing but the check wants them, as --quiet
+// plays them, are taken here: those within a frame with no call, so nothing
+// to save and restore, its first and last in edgePacket. Every other goes
+// to anyPacketReady, which makes the same steps for them.
+inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) {
     PooledPacket* own = factory_.lastPacket(packet);
     // The next request is then made by the loop directly, as schedule()
     // would, without posting anything.
@@ -418,16 +419,29 @@ inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) 
         return false;
     }
     const std::size_t count = outcome_.packets + 1;
-    const std::span<const std::uint8_t> payload = own->ownBytes();
-    if (count > plainLast_ || !checker_.addInner(payload, own->time())) {
+    if (count > plainLast_) {
         return false;
+    }
+    const std::span<const std::uint8_t> payload = own->ownBytes();
+    if (!checker_.addInner(payload, own->time())) {
+        edgePacket(payload, own->time());
+        return true;
     }
     outcome_.packets = count;
     outcome_.packetBytes += payload.size();
-    answered();
-    next_ = Request::Packet;
-    requestDue_ = true;
+    nextPacketDue();
     return true;
+}
+
+// A frame's first and last fragment, and any the checker finds at fault,
+// checked in full; the rest is as for the packets within a frame.
+void Player::edgePacket(std::span<const std::uint8_t> payload, rma::UINT32 time) {
+    ++outcome_.packets;
+    outcome_.packetBytes += payload.size();
+    if (const FrameView* frame = checker_.add(payload, time)) {
+        frameDone(*frame);
+    }
+    nextPacketDue();
 }
 
 void Player::packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {

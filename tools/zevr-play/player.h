@@ -147,6 +147,13 @@ private:
         awaiting_ = Request::None;
         operationsAtAnswer_ = fileObject_.operations();
     }
+    // A packet taken without a call: the loop makes the next request
+    // directly, as schedule() would, without posting anything.
+    void nextPacketDue() noexcept {
+        answered();
+        next_ = Request::Packet;
+        requestDue_ = true;
+    }
     bool expect(Request request, const char* answer);
     void hostError(const std::string& text);
     Header readHeader(rma::PN_RESULT status, rma::IRMAValues* values);
@@ -154,9 +161,10 @@ private:
 
     void initDone(rma::PN_RESULT status) override;
     void packetReady(rma::PN_RESULT status, rma::IRMAPacket* packet) override;
-    // A packet within a frame while nothing but the check wants it, taken
-    // without a call; false, with nothing changed, for any other.
-    bool plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) noexcept;
+    // A packet while nothing but the check wants it, one within a frame
+    // taken without a call; false, with nothing changed, for any other.
+    bool plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet);
+    [[gnu::noinline]] void edgePacket(std::span<const std::uint8_t> payload, rma::UINT32 time);
     [[gnu::noinline]] void anyPacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet);
     // plainLast_ again, after a change of the limits or of packetsAtSeek_.
     void limitsMoved() noexcept;
