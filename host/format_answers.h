@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <type_traits>
 
 #include "rma/file_format.h"
 
@@ -26,11 +27,15 @@ public:
 
 // `Identity` supplies IUnknown for IRMAFormatResponse, and with it the
 // host's way of counting references (the test host's ledger, zevr-play's
-// plain count).
-template <class Identity>
+// plain count). `Answers` is FormatAnswers or a final class of it, whose
+// answers are then called directly rather than through its virtual table
+// (such a class makes the responder a friend when its answers are private).
+template <class Identity, class Answers = FormatAnswers>
 class FormatResponder : public Identity {
 public:
-    explicit FormatResponder(FormatAnswers& answers) noexcept : answers_(answers) {}
+    explicit FormatResponder(Answers& answers) noexcept : answers_(answers) {
+        static_assert(std::is_base_of_v<FormatAnswers, Answers>);
+    }
 
     rma::PN_RESULT RMA_STDCALL InitDone(rma::PN_RESULT status) override {
         return pass([&] { answers_.initDone(status); });
@@ -65,7 +70,7 @@ private:
         return rma::PNR_UNEXPECTED;
     }
 
-    FormatAnswers& answers_;
+    Answers& answers_;
 };
 
 }  // namespace zevr::host

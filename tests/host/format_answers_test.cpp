@@ -79,19 +79,23 @@ std::vector<AnswerCase> answerCases() {
     };
 }
 
-TEST(FormatResponder, HandsEachAnswerToItsHandlerWithItsArguments) {
+// Each check runs with the handler called through FormatAnswers and, as
+// zevr-play calls its player, directly as its own final class.
+template <class Answers>
+void expectEachAnswerHandedOn() {
     for (const AnswerCase& c : answerCases()) {
         SCOPED_TRACE(c.name);
         AnswerLog log;
         log.packetSeen = kPacket;
         log.valuesSeen = kValues;
-        FormatResponder<PlainIdentity> responder(log);
+        FormatResponder<PlainIdentity, Answers> responder(log);
         EXPECT_EQ(c.answer(responder), rma::PNR_OK);
         EXPECT_EQ(log.lines, std::vector<std::string>{c.line});
     }
 }
 
-TEST(FormatResponder, AHandlerThatThrowsIsToldAndTheAnswerRefused) {
+template <class Answers>
+void expectThrowsToldAndRefused() {
     struct Throw {
         const char* name;
         std::function<void()> raise;
@@ -108,10 +112,32 @@ TEST(FormatResponder, AHandlerThatThrowsIsToldAndTheAnswerRefused) {
             log.packetSeen = kPacket;
             log.valuesSeen = kValues;
             log.during = t.raise;
-            FormatResponder<PlainIdentity> responder(log);
+            FormatResponder<PlainIdentity, Answers> responder(log);
             EXPECT_EQ(c.answer(responder), rma::PNR_UNEXPECTED);
             EXPECT_EQ(log.lines, (std::vector<std::string>{c.line, t.told}));
         }
+    }
+}
+
+TEST(FormatResponder, HandsEachAnswerToItsHandlerWithItsArguments) {
+    {
+        SCOPED_TRACE("through FormatAnswers");
+        expectEachAnswerHandedOn<FormatAnswers>();
+    }
+    {
+        SCOPED_TRACE("to the handler's own class");
+        expectEachAnswerHandedOn<AnswerLog>();
+    }
+}
+
+TEST(FormatResponder, AHandlerThatThrowsIsToldAndTheAnswerRefused) {
+    {
+        SCOPED_TRACE("through FormatAnswers");
+        expectThrowsToldAndRefused<FormatAnswers>();
+    }
+    {
+        SCOPED_TRACE("to the handler's own class");
+        expectThrowsToldAndRefused<AnswerLog>();
     }
 }
 

@@ -1,5 +1,6 @@
 // zevr-play's format response: every answer of the component goes straight
-// on to the player, under zevr-play's own reference count.
+// on to its handler, under zevr-play's own reference count. A final handler
+// class as `Answers` is called directly, as the player is.
 #pragma once
 
 #include "host/format_answers.h"
@@ -8,12 +9,17 @@
 
 namespace zevr::player {
 
-class FormatResponse final
-    : public host::FormatResponder<RefCounted<rma::IRMAFormatResponse, rma::IID_IUnknown>> {
+using FormatResponseIdentity = RefCounted<rma::IRMAFormatResponse, rma::IID_IUnknown>;
+
+template <class Answers>
+class FormatResponseTo final : public host::FormatResponder<FormatResponseIdentity, Answers> {
 public:
-    explicit FormatResponse(host::FormatAnswers& answers) noexcept : FormatResponder(answers) {
-        takeCreationReference();
+    explicit FormatResponseTo(Answers& answers) noexcept
+        : host::FormatResponder<FormatResponseIdentity, Answers>(answers) {
+        this->takeCreationReference();
     }
 };
+
+using FormatResponse = FormatResponseTo<host::FormatAnswers>;
 
 }  // namespace zevr::player

@@ -101,6 +101,9 @@ public:
     PlayOutcome play(const PlayOptions& options);
 
 private:
+    // The response hands the component's answers to the private ones below.
+    friend class host::FormatResponder<FormatResponseIdentity, Player>;
+
     enum class Request { None, InitFileFormat, FileHeader, StreamHeader, Seek, Packet };
 
     bool setUp();
@@ -190,7 +193,7 @@ private:
     PooledClassFactory factory_;
     ErrorSink sink_;
     HostContext context_;
-    FormatResponse response_;
+    FormatResponseTo<Player> response_;
     EventLoop loop_;
     RealFileObject fileObject_;
     host::FragmentChecker checker_;
