@@ -24,7 +24,9 @@ public:
 
     // Views `length` bytes of `block` from `offset`, which the block holds.
     void view(ReadBlock& block, std::size_t offset, rma::UINT32 length) noexcept {
-        block_ = rma::RefPtr<ReadBlock>::retain(&block);
+        if (block_.get() != &block) {
+            block_ = rma::RefPtr<ReadBlock>::retain(&block);
+        }
         data_ = block.data() + offset;
         size_ = length;
         room_ = length;

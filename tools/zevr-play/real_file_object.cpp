@@ -61,21 +61,6 @@ void RealFileObject::setReading(Reading reading) noexcept {
     reading_ = reading;
 }
 
-rma::PN_RESULT RealFileObject::Read(rma::UINT32 count) {
-    if (!response_) {
-        return rma::PNR_UNEXPECTED;
-    }
-    ++operations_;
-    const std::uint64_t left = position_ < file_.size() ? file_.size() - position_ : 0;
-    const auto wanted = static_cast<rma::UINT32>(std::min<std::uint64_t>(count, left));
-    if (wanted == 0 && count > 0) {
-        complete(failed(kReadFailed));
-        return rma::PNR_OK;
-    }
-    complete(reading_ == Reading::Ahead ? readAhead(wanted) : readOnce(wanted));
-    return rma::PNR_OK;
-}
-
 RealFileObject::Completion RealFileObject::readOnce(rma::UINT32 wanted) {
     rma::RefPtr<PooledBuffer> buffer = buffers_.readBuffer(wanted);
     if (!buffer) {
@@ -92,11 +77,17 @@ RealFileObject::Completion RealFileObject::readOnce(rma::UINT32 wanted) {
     return delivered(buffer.detach());
 }
 
-RealFileObject::Completion RealFileObject::readAhead(rma::UINT32 wanted) {
+// Written into Read: a view of the block being read from, which holds the
+// read whole for all but one read in many.
+inline RealFileObject::Completion RealFileObject::readAhead(rma::UINT32 wanted) {
     const std::size_t have = block_ ? block_->bytesFrom(position_) : 0;
     if (have >= wanted && have > 0) {
         return slice(wanted);
     }
+    return readAcross(wanted, have);
+}
+
+RealFileObject::Completion RealFileObject::readAcross(rma::UINT32 wanted, std::size_t have) {
     // Not all in the block: the read starts afresh where it is, so that no
     // byte is copied from one buffer into another; the block's bytes past
     // the position are read again.
@@ -143,18 +134,35 @@ RealFileObject::Completion RealFileObject::readAfresh(rma::UINT32 wanted) {
     return slice(static_cast<rma::UINT32>(std::min<std::size_t>(wanted, have)));
 }
 
-RealFileObject::Completion RealFileObject::slice(rma::UINT32 length) {
-    const std::size_t offset = static_cast<std::size_t>(position_ - block_->start());
-    if (view_ && view_->references() == 1 && view_->viewsBlock()) {
-        view_->view(*block_.get(), offset, length);
-    } else {
-        view_ = buffers_.slice(*block_.get(), offset, length);
-        if (!view_) {
-            return failed(rma::PNR_OUTOFMEMORY);
-        }
+inline RealFileObject::Completion RealFileObject::slice(rma::UINT32 length) {
+    // The view handed out last, once nobody else holds it; or a new one.
+    if (!(view_ && view_->references() == 1 && view_->viewsBlock()) && !takeView()) {
+        return failed(rma::PNR_OUTOFMEMORY);
     }
+    view_->view(*block_.get(), static_cast<std::size_t>(position_ - block_->start()), length);
     position_ += length;
-    return {Op::Read, rma::PNR_OK, rma::RefPtr<rma::IRMABuffer>::retain(view_.get())};
+    view_->AddRef();  // the completion's
+    return delivered(view_.get());
+}
+
+bool RealFileObject::takeView() noexcept {
+    view_ = buffers_.slice(*block_.get(), 0, 0);
+    return static_cast<bool>(view_);
+}
+
+rma::PN_RESULT RealFileObject::Read(rma::UINT32 count) {
+    if (!response_) {
+        return rma::PNR_UNEXPECTED;
+    }
+    ++operations_;
+    const std::uint64_t left = position_ < file_.size() ? file_.size() - position_ : 0;
+    const auto wanted = static_cast<rma::UINT32>(std::min<std::uint64_t>(count, left));
+    if (wanted == 0 && count > 0) {
+        complete(failed(kReadFailed));
+        return rma::PNR_OK;
+    }
+    complete(reading_ == Reading::Ahead ? readAhead(wanted) : readOnce(wanted));
+    return rma::PNR_OK;
 }
 
 rma::PN_RESULT RealFileObject::leaveBlock() {

@@ -91,10 +91,15 @@ private:
     // what the file held when it was opened.
     Completion readOnce(rma::UINT32 wanted);
     Completion readAhead(rma::UINT32 wanted);
-    // A read ahead that the block being read from does not hold whole.
+    // A read ahead that the block being read from does not hold whole, of
+    // which it holds `have` bytes.
+    [[gnu::noinline]] Completion readAcross(rma::UINT32 wanted, std::size_t have);
     Completion readAfresh(rma::UINT32 wanted);
     // The next `length` bytes, which the block holds, as a view of it.
     Completion slice(rma::UINT32 length);
+    // A view from the pool as view_, for slice(); false when the memory
+    // cannot be had.
+    [[gnu::noinline]] bool takeView() noexcept;
     // Reads the block that starts at the position: PNR_OK, or the failure.
     rma::PN_RESULT loadBlock();
     // Gives the block up with the file's own position back at the position:
