@@ -14,24 +14,14 @@ class EventLoop {
 public:
     using Handler = void (*)(void* target);
 
-    // The work that runs next is kept beside the queue, which holds only
-    // what comes after it: playing, which posts one task at a time, never
-    // goes through the queue.
-    void post(Handler handler, void* target) {
-        if (next_.handler == nullptr) {
-            next_ = Task{handler, target};
-        } else {
-            tasks_.push(Task{handler, target});
-        }
-    }
+    void post(Handler handler, void* target) { tasks_.push(Task{handler, target}); }
 
     // Runs the next posted work; false when there was none.
     bool runOne() {
-        const Task task = next_;
-        if (task.handler == nullptr) {
+        if (tasks_.empty()) {
             return false;
         }
-        next_ = tasks_.empty() ? Task{} : tasks_.pop();
+        const Task task = tasks_.pop();
         task.handler(task.target);
         return true;
     }
@@ -40,13 +30,10 @@ public:
     // tasks have run; returns how many ran.
     std::size_t run(std::size_t limit);
 
-    bool idle() const noexcept { return next_.handler == nullptr; }
-    std::size_t pending() const noexcept { return (next_.handler != nullptr ? 1 : 0) + tasks_.size(); }
+    bool idle() const noexcept { return tasks_.empty(); }
+    std::size_t pending() const noexcept { return tasks_.size(); }
     // Forgets the posted work without running it.
-    void clear() noexcept {
-        next_ = Task{};
-        tasks_.clear();
-    }
+    void clear() noexcept { tasks_.clear(); }
 
 private:
     struct Task {
@@ -54,8 +41,6 @@ private:
         void* target = nullptr;
     };
 
-    // The posted work that runs first; empty only while the queue is.
-    Task next_;
     RingQueue<Task> tasks_;
 };
 
