@@ -31,6 +31,33 @@ void FragmentChecker::fault(Violation violation, std::string detail) {
     }
 }
 
+// Written into both callers: once a frame.
+inline void FragmentChecker::startFrame(std::uint32_t frameNumber, bool uncompressed, std::uint16_t count,
+                                        std::uint32_t time) {
+    inFrame_ = true;
+    frameNumber_ = frameNumber;
+    time_ = time;
+    uncompressed_ = uncompressed;
+    fragmentCount_ = count;
+    nextNumber_ = 0;
+    frameSize_ = 0;
+    expected_[0] = 1;
+    expected_[1] = uncompressed ? 1 : 0;
+    expected_[2] = static_cast<std::uint8_t>(count);
+    expected_[3] = static_cast<std::uint8_t>(count >> 8);
+    expected_[6] = static_cast<std::uint8_t>(frameNumber);
+    expected_[7] = static_cast<std::uint8_t>(frameNumber >> 8);
+    expected_[8] = static_cast<std::uint8_t>(frameNumber >> 16);
+    expected_[9] = static_cast<std::uint8_t>(frameNumber >> 24);
+    expected_[4] = 0;
+    expected_[5] = 0;
+    // Room for the whole frame at its start: no fragment of it grows the
+    // buffer, and no frame does once the largest has been seen.
+    if (framesWanted_) {
+        reserveFrame(std::size_t{count} * kFragmentPayloadMax);
+    }
+}
+
 const FrameView* FragmentChecker::addOther(std::span<const std::uint8_t> payload, std::uint32_t time) {
     ++packets_;
     const std::size_t size = payload.size();
@@ -144,32 +171,6 @@ const FrameView* FragmentChecker::append(const Fragment& fragment) {
         return nullptr;
     }
     return complete();
-}
-
-void FragmentChecker::startFrame(std::uint32_t frameNumber, bool uncompressed, std::uint16_t count,
-                                 std::uint32_t time) {
-    inFrame_ = true;
-    frameNumber_ = frameNumber;
-    time_ = time;
-    uncompressed_ = uncompressed;
-    fragmentCount_ = count;
-    nextNumber_ = 0;
-    frameSize_ = 0;
-    expected_[0] = 1;
-    expected_[1] = uncompressed ? 1 : 0;
-    expected_[2] = static_cast<std::uint8_t>(count);
-    expected_[3] = static_cast<std::uint8_t>(count >> 8);
-    expected_[6] = static_cast<std::uint8_t>(frameNumber);
-    expected_[7] = static_cast<std::uint8_t>(frameNumber >> 8);
-    expected_[8] = static_cast<std::uint8_t>(frameNumber >> 16);
-    expected_[9] = static_cast<std::uint8_t>(frameNumber >> 24);
-    expected_[4] = 0;
-    expected_[5] = 0;
-    // Room for the whole frame at its start: no fragment of it grows the
-    // buffer, and no frame does once the largest has been seen.
-    if (framesWanted_) {
-        reserveFrame(std::size_t{count} * kFragmentPayloadMax);
-    }
 }
 
 // Grows the storage, keeping the bytes of the frame so far; never shrinks it.

@@ -9,16 +9,6 @@ std::string earlyEndText(const EarlyEnd& end) {
            " ms the stream header announces";
 }
 
-void StreamEndCheck::frame(rma::UINT32 frameNumber, rma::UINT32 time) {
-    // Frames the module passes over (chunks without payload) leave gaps in
-    // the numbers: the step is the time per frame number. Frames that do
-    // not move forward in both say nothing about it.
-    if (last_ && frameNumber > last_->number && time >= last_->time) {
-        step_ = (time - last_->time) / (frameNumber - last_->number);
-    }
-    last_ = Shown{frameNumber, time};
-}
-
 std::optional<rma::UINT32> StreamEndCheck::frameStep() const {
     if (step_) {
         return step_;

@@ -29,7 +29,16 @@ public:
         restartTime_ = requestedTime;
         last_.reset();
     }
-    void frame(rma::UINT32 frameNumber, rma::UINT32 time);
+    // Once a frame: written into the caller.
+    void frame(rma::UINT32 frameNumber, rma::UINT32 time) {
+        // Frames the module passes over (chunks without payload) leave gaps
+        // in the numbers: the step is the time per frame number. Frames that
+        // do not move forward in both say nothing about it.
+        if (last_ && frameNumber > last_->number && time >= last_->time) {
+            step_ = (time - last_->time) / (frameNumber - last_->number);
+        }
+        last_ = Shown{frameNumber, time};
+    }
 
     // Asked when the stream has ended: set when the frames delivered end
     // more than a frame step before the announced duration.
