@@ -85,6 +85,7 @@ def one_run(kind, clients, options, avi, folder):
                                  "--warmup", str(options.warmup), "--window", str(options.window)],
                                 stdout=subprocess.PIPE, text=True)
         cpu_open = cpu_closed = 0.0
+        load_open = load_closed = 0.0
         wall_open = wall_closed = 0.0
         rss_after = 0
         thread_count = 0
@@ -93,8 +94,10 @@ def one_run(kind, clients, options, avi, folder):
             line = line.strip()
             if line == "window open":
                 cpu_open, wall_open = cpu_seconds(proc.pid), time.monotonic()
+                load_open = cpu_seconds(load.pid)
             elif line == "window closed":
                 cpu_closed, wall_closed = cpu_seconds(proc.pid), time.monotonic()
+                load_closed = cpu_seconds(load.pid)
                 rss_after = resident_bytes(proc.pid)
                 thread_count = threads(proc.pid)
             elif line.startswith("clients="):
@@ -106,6 +109,7 @@ def one_run(kind, clients, options, avi, folder):
             "clients": clients,
             "at_real_time": int(values["at_real_time"]),
             "cpu_cores": (cpu_closed - cpu_open) / (wall_closed - wall_open),
+            "load_cores": (load_closed - load_open) / (wall_closed - wall_open),
             "mb_per_client": (rss_after - rss_before) / clients / 1e6,
             "threads_per_client": thread_count / clients,
             "min_frames": int(values["min_frames"]),
@@ -139,16 +143,16 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         avi, folder = make_recording(options.build, work)
         print("| server | clients | at real time | server CPU (cores) | MB per client | threads per client "
-              "| fewest frames (of) | most drift (s) | not playing | all playing after (s) |")
-        print("|---|---|---|---|---|---|---|---|---|---|")
+              "| fewest frames (of) | most drift (s) | not playing | all playing after (s) | load client CPU (cores) |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|")
         for clients in [int(n) for n in options.clients.split(",")]:
             for _ in range(options.runs):
                 for kind in options.servers.split(","):
                     r = one_run(kind, clients, options, avi, folder)
-                    print("| %s | %d | %d | %.2f | %.2f | %.2f | %d (%d) | %.2f | %d | %.1f |" % (
+                    print("| %s | %d | %d | %.2f | %.2f | %.2f | %d (%d) | %.2f | %d | %.1f | %.2f |" % (
                         r["server"], r["clients"], r["at_real_time"], r["cpu_cores"], r["mb_per_client"],
                         r["threads_per_client"], r["min_frames"], r["expected"], r["max_drift_s"],
-                        r["not_playing"], r["setup_s"]))
+                        r["not_playing"], r["setup_s"], r["load_cores"]))
                     sys.stdout.flush()
 
 
