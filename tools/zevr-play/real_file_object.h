@@ -6,11 +6,12 @@
 // - Ahead (the default): the file is read in blocks of kReadAheadBlock bytes,
 //   one system call each, and a Read that one block holds is delivered as a
 //   buffer viewing its slice of the block, which stays alive as long as any
-//   such buffer does. A Read that runs past the block's end starts the next
-//   block where it starts (or, when it is a block or more, is read straight
-//   into a buffer of its own), so no byte is copied from buffer to buffer;
-//   the block's bytes past the position are read again from the file. Every
-//   seek starts afresh. Nothing is mapped: a file cut short while it plays
+//   such buffer does; the view handed out last, once nobody else holds it,
+//   serves the next such Read. A Read that runs past the block's end starts
+//   the next block where it starts (or, when it is a block or more, is read
+//   straight into a buffer of its own), so no byte is copied from buffer to
+//   buffer; the block's bytes past the position are read again from the
+//   file. Every seek starts afresh. Nothing is mapped: a file cut short while it plays
 //   ends with a failed or short read, as with the other way.
 // - PerRequest: each Read makes one read from the file straight into the
 //   buffer it delivers.
