@@ -1,16 +1,20 @@
 // The scale benchmark's baseline: GStreamer's RTSP server with one
 // "filesrc ! avidemux ! rtpjpegpay" pipeline per client, serving one AVI
 // file at /stream. Prints the port it listens on, then serves until killed.
+// MTU, when given, is the payloader's packet size (GStreamer's 1,400 unless
+// told), to compare like with like against a server that sends larger
+// packets over TCP.
 //
-//   pipeline-server FILE [PORT]
+//   pipeline-server FILE [PORT [MTU]]
 #include <gst/rtsp-server/rtsp-server.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pipeline-server FILE [PORT]\n");
+        std::fprintf(stderr, "usage: pipeline-server FILE [PORT [MTU]]\n");
         return 2;
     }
     gst_init(nullptr, nullptr);
@@ -21,8 +25,9 @@ int main(int argc, char** argv) {
     gst_rtsp_server_set_backlog(server, 1024);
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     gchar* location = g_strescape(argv[1], nullptr);
-    const std::string launch =
-        std::string("( filesrc location=\"") + location + "\" ! avidemux ! rtpjpegpay name=pay0 pt=26 )";
+    const std::string mtu = argc > 3 ? std::string(" mtu=") + std::to_string(std::atoi(argv[3])) : "";
+    const std::string launch = std::string("( filesrc location=\"") + location +
+                               "\" ! avidemux ! rtpjpegpay name=pay0 pt=26" + mtu + " )";
     g_free(location);
     gst_rtsp_media_factory_set_launch(factory, launch.c_str());
     gst_rtsp_media_factory_set_shared(factory, FALSE);

@@ -13,10 +13,12 @@ grown since before the clients came, per client) and threads per client.
     run_scale.py --build build/bench [--clients 100,500,1000] [--runs 1]
                  [--servers pipeline-server,zevr-serve]
                  [--server-cores 0-3] [--client-cores 4-7] [--window 20] [--warmup 2]
-                 [--server-env NAME=VALUE ...]
+                 [--server-env NAME=VALUE ...] [--pipeline-mtu BYTES]
 
 --server-env sets a variable for the server alone (LD_PRELOAD of another
-allocator, G_SLICE), to try a change without a rebuild.
+allocator, G_SLICE), to try a change without a rebuild. --pipeline-mtu
+gives the pipeline server's payloader a packet size of its own (GStreamer's
+1,400 unless told), to compare like with like.
 """
 import argparse
 import os
@@ -60,11 +62,13 @@ def make_recording(build, work):
     return avi, folder
 
 
-def start_server(kind, build, avi, folder, cores, server_env):
+def start_server(kind, build, avi, folder, cores, server_env, pipeline_mtu):
     if kind == "zevr-serve":
         command = [os.path.join(build, "bin", "zevr-serve"), "--port", "0", folder]
     else:
         command = [os.path.join(build, "bin", "pipeline-server"), avi]
+        if pipeline_mtu:
+            command += ["0", str(pipeline_mtu)]
     env = dict(os.environ)
     env.update(item.split("=", 1) for item in server_env)
     proc = subprocess.Popen(["taskset", "-c", cores] + command, stdout=subprocess.PIPE, text=True, env=env)
@@ -76,7 +80,7 @@ def start_server(kind, build, avi, folder, cores, server_env):
 
 def one_run(kind, clients, options, avi, folder):
     proc, port, path = start_server(kind, options.build, avi, folder, options.server_cores,
-                                     options.server_env)
+                                     options.server_env, options.pipeline_mtu)
     try:
         time.sleep(0.5)
         rss_before = resident_bytes(proc.pid)
@@ -139,6 +143,7 @@ def main():
     parser.add_argument("--window", type=float, default=20)
     parser.add_argument("--warmup", type=float, default=2)
     parser.add_argument("--server-env", action="append", default=[], metavar="NAME=VALUE")
+    parser.add_argument("--pipeline-mtu", type=int, default=0, metavar="BYTES")
     options = parser.parse_args()
     with tempfile.TemporaryDirectory() as work:
         avi, folder = make_recording(options.build, work)
