@@ -433,6 +433,9 @@ def case_sigterm(serve, mux, work):
         server.proc.send_signal(signal.SIGTERM)
         assert server.proc.wait(timeout=10) == 0
         assert time.monotonic() - start < 5
+        # Every pipeline was taken down in order: GStreamer says nothing.
+        said = server.proc.stderr.read()
+        assert "CRITICAL" not in said, said[-3000:]
         server.reader.join(timeout=5)
         lines = [line for line in server.lines if line.startswith("session ")]
         assert len(lines) == 3, server.lines

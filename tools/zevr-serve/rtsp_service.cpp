@@ -354,11 +354,12 @@ gboolean quit(gpointer loop) {
 }
 
 // Stops a session's media before its client goes: a client closed while its
-// stream still sends would be sent to after its channels are gone.
+// stream still sends would be sent to after its channels are gone. The
+// session's transports go first, as at a TEARDOWN, and the media is
+// unprepared once none is left: unprepared with a transport still on it,
+// its stream could not leave the pipeline and kept elements playing.
 GstRTSPFilterResult stopMedia(GstRTSPSession*, GstRTSPSessionMedia* media, gpointer) {
-    if (GstRTSPMedia* own = gst_rtsp_session_media_get_media(media)) {
-        gst_rtsp_media_unprepare(own);
-    }
+    gst_rtsp_session_media_set_state(media, GST_STATE_NULL);
     return GST_RTSP_FILTER_KEEP;
 }
 
