@@ -418,8 +418,7 @@ inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) 
         !own->holdsOwnBuffer() || requestDue_ || !loop_.idle() || interrupted()) {
         return false;
     }
-    const std::size_t count = outcome_.packets + 1;
-    if (count > plainLast_) {
+    if (outcome_.packets + 1 > plainLast_) {
         return false;
     }
     const std::span<const std::uint8_t> payload = own->ownBytes();
@@ -427,8 +426,7 @@ inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) 
         edgePacket(payload, own->time());
         return true;
     }
-    outcome_.packets = count;
-    outcome_.packetBytes += payload.size();
+    countPacket(payload.size());
     nextPacketDue();
     return true;
 }
@@ -436,8 +434,7 @@ inline bool Player::plainPacket(rma::PN_RESULT status, rma::IRMAPacket* packet) 
 // A frame's first and last fragment, and any the checker finds at fault,
 // checked in full; the rest is as for the packets within a frame.
 void Player::edgePacket(std::span<const std::uint8_t> payload, rma::UINT32 time) {
-    ++outcome_.packets;
-    outcome_.packetBytes += payload.size();
+    countPacket(payload.size());
     if (const FrameView* frame = checker_.add(payload, time)) {
         frameDone(*frame);
     }
@@ -457,8 +454,7 @@ void Player::anyPacketReady(rma::PN_RESULT status, rma::IRMAPacket* packet) {
         foreignPacket(packet);
     } else {
         const std::span<const std::uint8_t> payload = own->payload();
-        ++outcome_.packets;
-        outcome_.packetBytes += payload.size();
+        countPacket(payload.size());
         const FrameView* frame =
             observePackets_ ? observedPacket(*own, payload) : checker_.add(payload, own->time());
         if (frame != nullptr) {

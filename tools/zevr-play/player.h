@@ -150,6 +150,10 @@ private:
         awaiting_ = Request::None;
         operationsAtAnswer_ = fileObject_.operations();
     }
+    void countPacket(std::size_t bytes) noexcept {
+        ++outcome_.packets;
+        outcome_.packetBytes += bytes;
+    }
     // A packet taken without a call: the loop makes the next request
     // directly, as schedule() would, without posting anything.
     void nextPacketDue() noexcept {

@@ -11,8 +11,8 @@
 //   the next block where it starts (or, when it is a block or more, is read
 //   straight into a buffer of its own), so no byte is copied from buffer to
 //   buffer; the block's bytes past the position are read again from the
-//   file. Every seek starts afresh. Nothing is mapped: a file cut short while it plays
-//   ends with a failed or short read, as with the other way.
+//   file. Every seek starts afresh. Nothing is mapped: a file cut short
+//   while it plays ends with a failed or short read, as with the other way.
 // - PerRequest: each Read makes one read from the file straight into the
 //   buffer it delivers.
 //
