@@ -155,7 +155,7 @@ gboolean FrameSource::seekData(GstAppSrc*, guint64 offset, gpointer self) {
         return FALSE;
     }
     source->recording_.haveFirstFrame = false;
-    source->recording_.firstFrame.clear();
+    source->recording_.firstFrame = {};
     source->ended_ = false;
     source->newSegment_ = true;
     return TRUE;

@@ -63,8 +63,11 @@ Preparation prepareRecording(RMACreateInstanceFunction entry, const FolderGuard&
     prepared.payload = *payload;
     prepared.extraData = format->extraData;
     if (payload->codec == render::Codec::Mjpeg) {
+        // Gathered in memory of its own, which the prepared recording then
+        // holds until the frame is sent: no copy stays with the session.
         RecordingSession::Frame frame;
-        const RecordingSession::Step step = session.session->nextFrame(frame);
+        VectorStore store;
+        const RecordingSession::Step step = session.session->nextFrame(frame, store);
         if (step == RecordingSession::Step::Frame) {
             const std::string problem = jpegRefusal(frame.bytes);
             if (!problem.empty()) {
@@ -72,7 +75,7 @@ Preparation prepareRecording(RMACreateInstanceFunction entry, const FolderGuard&
             }
             prepared.haveFirstFrame = true;
             prepared.firstFrameTime = frame.time;
-            prepared.firstFrame.assign(frame.bytes.begin(), frame.bytes.end());
+            prepared.firstFrame = store.take(frame.bytes.size());
         } else if (step == RecordingSession::Step::Fault) {
             return refuse(kUnsupportedMediaType, session.session->fault());
         } else if (!session.session->report().empty()) {

@@ -1,5 +1,6 @@
 #include "recording_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -126,11 +127,23 @@ bool RecordingSession::await(const char* what) {
     return true;
 }
 
-std::uint8_t* RecordingSession::OwnStore::reserve(std::size_t capacity) {
-    if (bytes_.size() < capacity) {
-        bytes_.resize(capacity);
+std::uint8_t* VectorStore::reserve(std::size_t capacity) {
+    // Called from inside the module's GetPacket: no exception may leave.
+    try {
+        if (bytes_.size() < capacity) {
+            bytes_.resize(capacity);
+        }
+    } catch (...) {
+        return nullptr;
     }
     return bytes_.data();
+}
+
+std::vector<std::uint8_t> VectorStore::take(std::size_t size) {
+    std::vector<std::uint8_t> taken = std::move(bytes_);
+    bytes_ = {};
+    taken.resize(std::min(size, taken.size()));
+    return taken;
 }
 
 RecordingSession::Step RecordingSession::nextFrame(Frame& frame) {

@@ -46,6 +46,19 @@ public:
     virtual std::uint8_t* reserve(std::size_t capacity) = 0;
 };
 
+// A store in plain memory whose frame its owner can take away, so that
+// nothing of it stays with the store once the frame has moved on.
+class VectorStore final : public FrameStore {
+public:
+    std::uint8_t* reserve(std::size_t capacity) override;
+    // The frame just gathered, cut to its `size` bytes; the store is empty
+    // after.
+    std::vector<std::uint8_t> take(std::size_t size);
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 class RecordingSession final : private host::FormatAnswers {
 public:
     struct Opened;
@@ -128,14 +141,7 @@ private:
     bool ended_ = false;
     const host::FrameView* completed_ = nullptr;
     // The store nextFrame(frame) gathers in.
-    class OwnStore final : public FrameStore {
-    public:
-        std::uint8_t* reserve(std::size_t capacity) override;
-
-    private:
-        std::vector<std::uint8_t> bytes_;
-    };
-    OwnStore ownStore_;
+    VectorStore ownStore_;
     StreamInfo info_;
     std::string report_;
     std::string fault_;
