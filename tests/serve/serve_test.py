@@ -325,6 +325,17 @@ def case_pause_resume(serve, mux, work):
         server.stop()
 
 
+def session_answer(port, session):
+    """The status of a keep-alive that names `session`, sent on a connection
+    of its own."""
+    probe = rtsp_client.RtspClient(port, "/")
+    try:
+        probe.session = session
+        return probe.request("GET_PARAMETER")[0]
+    finally:
+        probe.close()
+
+
 def case_stalled_and_dropped(serve, mux, work):
     path = make(mux, work, "mj", MJPEG, seconds=3)
     server = Server(serve, os.path.join(work, "rec"))
@@ -337,6 +348,15 @@ def case_stalled_and_dropped(serve, mux, work):
         dropped.close(reset=True)
         line = server.sessions(1)[0]
         assert "ended by a dropped connection" in line and line.endswith(RELEASED), line
+        # The dropped client's session, empty now, leaves the pool long
+        # before its 60 s timeout; the stalled client's, which still has
+        # its media, stays. A probe that names a session keeps it alive
+        # like any request, so the probes leave it idle in between.
+        deadline = time.monotonic() + 30
+        while session_answer(server.port, dropped.session) == 200 and time.monotonic() < deadline:
+            time.sleep(5)
+        assert session_answer(server.port, dropped.session) == 454
+        assert session_answer(server.port, stalled.session) == 200
         # A client reading beside the stalled one gets every frame.
         assert frame_md5s(server.url("mj.zevr"), ["-rtsp_transport", "tcp"]) == frame_md5s(path)
         stalled.close(reset=True)

@@ -324,19 +324,51 @@ void sessionRemoved(GstRTSPSessionPool*, GstRTSPSession* session, gpointer) {
     }
 }
 
+// When a client's connection closes, its media leave its sessions (they stop
+// on disconnect), and what is left is a session with nothing in it, which
+// the pool would keep until its timeout. Kept by the thousand, those small
+// objects hold on to the pages they lie in long after everything else of
+// their sessions went. An empty session goes once a turn has found it
+// empty and nobody has touched it since: a client that comes back sets up
+// anew all the same. Two turns, so that a session that a SETUP has only
+// just made, and not yet given its media, stays.
+constexpr const char* kEmptyKey = "zevr-serve-empty";
+
+GstRTSPFilterResult dropAbandoned(GstRTSPSessionPool*, GstRTSPSession* session, gpointer data) {
+    GList* media = gst_rtsp_session_filter(session, nullptr, nullptr);
+    const bool empty = media == nullptr;
+    g_list_free_full(media, g_object_unref);
+    if (!empty) {
+        g_object_set_data(G_OBJECT(session), kEmptyKey, nullptr);
+        return GST_RTSP_FILTER_KEEP;
+    }
+    // The time the session has left goes down as it idles and back up when
+    // a request touches it; kept one up, so that zero means never seen.
+    const gint left = gst_rtsp_session_next_timeout_usec(session, g_get_monotonic_time());
+    const gint seen = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(session), kEmptyKey));
+    if (seen != 0 && left < seen - 1) {
+        ++*static_cast<std::size_t*>(data);
+        return GST_RTSP_FILTER_REMOVE;
+    }
+    g_object_set_data(G_OBJECT(session), kEmptyKey, GINT_TO_POINTER(left + 1));
+    return GST_RTSP_FILTER_KEEP;
+}
+
 gboolean cleanupSessions(gpointer data) {
     auto& state = *static_cast<ServiceState*>(data);
     GstRTSPSessionPool* pool = gst_rtsp_server_get_session_pool(state.server);
+    std::size_t abandoned = 0;
+    g_list_free(gst_rtsp_session_pool_filter(pool, dropAbandoned, &abandoned));
     gst_rtsp_session_pool_cleanup(pool);
     g_object_unref(pool);
     // Sessions' threads took memory from arenas of their own, and a
     // session's pipeline is freed after its source: once sessions have
-    // ended, on this turn and the next, the free memory goes back to the
-    // system, so that a server that has seen thousands of sessions does not
-    // keep their peak. Once per turn, not once per session: each trim walks
-    // every arena.
+    // ended or gone from the pool, on this turn and the next, the free
+    // memory goes back to the system, so that a server that has seen
+    // thousands of sessions does not keep their peak. Once per turn, not
+    // once per session: each trim walks every arena.
     const std::size_t ended = FrameSource::ended();
-    if (ended != state.endedAtTrim) {
+    if (ended != state.endedAtTrim || abandoned > 0) {
         state.endedAtTrim = ended;
         state.trims = 2;
     }
